@@ -11,6 +11,7 @@
 
 #include "platform/wininet/curl_library.h"
 #include "platform/wininet/trust_for_tests.h"
+#include "platform/wininet/trusted_authority_file.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ std::mutex extraFilesMutex;
 std::vector<std::string>& ExtraFiles() {
   static std::vector<std::string> files = [] {
     std::vector<std::string> initial;
-    std::string buildTime = STEP_SERVICE_CA_FILE;
+    std::string buildTime = TrustedAuthorityFile();
     if (!buildTime.empty()) initial.push_back(buildTime);
     return initial;
   }();

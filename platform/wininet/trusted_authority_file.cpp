@@ -1,0 +1,3 @@
+#include "platform/wininet/trusted_authority_file.h"
+
+const char* TrustedAuthorityFile() { return STEP_SERVICE_CA_FILE; }
