@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite; then builds the sanitizer tree
+# Installs what is missing, builds, and runs the whole test suite; then the .debs
+# (tools/test-packages.sh: validators and a clean Debian 12 root); then builds the sanitizer tree
 # (build-asan: AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer) and runs the unit and
 # integration tests again under it; last the Windows leg (tools/test-windows.sh): the Windows
-# build cross-compiled and its unit and integration tests under Wine.
+# build cross-compiled, its unit and integration tests and its installer under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
+
+# The .debs: built, validated, and installed, used and removed in a clean Debian 12 root.
+tools/test-packages.sh
 
 sanitizer_start=$SECONDS
 [ -f build-asan/build.ninja ] || cmake -S . -B build-asan -G Ninja -DSANITIZE=ON
