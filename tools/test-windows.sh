@@ -108,4 +108,7 @@ wineserver -p
 # (their NAME.english_locale tests).
 ctest --test-dir build-win64 -L 'unit|integration' --output-on-failure --parallel 2 --timeout 300 \
   --no-tests=error
+
+# The installer and the zip: built, installed silently, started, uninstalled.
+tools/test_windows_installer.sh build-win64
 echo "Windows leg (builds and tests): $((SECONDS - leg_start)) s"

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine; tools/test-windows.sh runs it in its throw-away prefix
+# (WINEPREFIX, HOME and the zh_CN locale set). Builds the installer and the zip, installs
+# silently (/S) for the prefix's user, checks the program, its icon and the Start-menu shortcut
+# 更新运动步数, starts the installed program, uninstalls silently and checks that everything it
+# installed is gone while the user's settings (Documents\Vormeth\user.ini) stay.
+# Usage: tools/test_windows_installer.sh BUILD_DIR
+set -euo pipefail
+build=$1
+wine=/usr/lib/wine/wine64
+fail() { echo "installer: $*" >&2; exit 1; }
+
+cmake --build "$build" --target package
+installer=$(ls -t "$build"/update-steps-*-win64.exe | head -n 1)
+zip=$(ls -t "$build"/update-steps-*-win64.zip | head -n 1)
+echo "$(basename "$installer"): $(stat -c %s "$installer") bytes;" \
+  "$(basename "$zip"): $(stat -c %s "$zip") bytes"
+
+unix_path() { $wine winepath -u "$1" 2>/dev/null; }
+profile=$($wine cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')
+local_app_data=$($wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+programs=$(unix_path "$local_app_data\\Programs\\update-steps")
+shortcut="$(unix_path "$profile\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs")/更新运动步数.lnk"
+settings="$(unix_path "$profile\\Documents")/Vormeth/user.ini"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\update-steps'
+
+# Settings of an earlier use, which the uninstaller must leave alone.
+mkdir -p "$(dirname "$settings")"
+printf '[用户信息]\r\n帐号=installer-test\r\n' | iconv -f UTF-8 -t GBK >"$settings"
+settings_sum=$(md5sum <"$settings")
+
+$wine "$installer" /S || fail "the silent install failed"
+[ -f "$programs/update-steps.exe" ] || fail "no $programs/update-steps.exe"
+[ -f "$programs/uninstall.exe" ] || fail "no uninstaller"
+[ -f "$shortcut" ] || fail "no Start-menu shortcut $shortcut"
+strings -a -el "$shortcut" | grep -q 'update-steps\.exe' ||
+  strings -a "$shortcut" | grep -q 'update-steps\.exe' || fail "the shortcut does not start the program"
+# The program carries its icon (an RT_GROUP_ICON resource), which the shortcut shows.
+x86_64-w64-mingw32-objdump -x "$programs/update-steps.exe" | grep -q 'Entry: ID: 0x00000e' ||
+  fail "the installed program has no icon"
+$wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "no entry among the installed programs"
+
+# The installed program starts. Without the user32 window toolkit (its stand-in is still in
+# the tree) it loads no window and ends at once with status 1; with the toolkit its main
+# window must appear on the display.
+if [ -f platform/toolkit/win32/toolkit_stub.cpp ]; then
+  status=0
+  timeout 30 $wine "$programs/update-steps.exe" || status=$?
+  [ "$status" -eq 1 ] || fail "the installed program did not run (status $status)"
+else
+  [ -n "${DISPLAY:-}" ] || fail "the installed program's window needs a display (Xvfb)"
+  $wine "$programs/update-steps.exe" &
+  program=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^更新运动步数$' | head -n 1) || true
+  mkdir -p "$build/screenshots"
+  import -window root "$build/screenshots/installed.png" || true
+  kill "$program" 2>/dev/null || true
+  wait "$program" 2>/dev/null || true
+  [ -n "$window" ] || fail "the installed program showed no window"
+fi
+
+# The uninstaller runs from a copy of itself in the temporary folder, so the first process
+# returns at once: wait until its work is done.
+$wine "$programs/uninstall.exe" /S || fail "the silent uninstall failed"
+for _ in $(seq 100); do
+  [ ! -e "$programs" ] && [ ! -e "$shortcut" ] && break
+  sleep 0.2
+done
+[ ! -e "$programs" ] || fail "the uninstaller left $programs: $(ls -A "$programs")"
+[ ! -e "$shortcut" ] || fail "the uninstaller left the shortcut"
+! $wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstaller left its registry entry"
+[ "$(md5sum <"$settings")" = "$settings_sum" ] || fail "the uninstaller touched user.ini"
+echo "Installer: installed, started, uninstalled; user.ini kept."
