@@ -1,4 +1,4 @@
-#include "platform/toolkit/image_file.h"
+#include "platform/toolkit/qt/image_file.h"
 
 #include <png.h>
 

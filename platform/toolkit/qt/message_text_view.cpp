@@ -1,4 +1,4 @@
-#include "platform/toolkit/message_text_view.h"
+#include "platform/toolkit/qt/message_text_view.h"
 
 #include <QKeyEvent>
 #include <QPainter>

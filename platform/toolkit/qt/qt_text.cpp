@@ -1,7 +1,7 @@
 // A long text crosses in pieces of about kPiece units, appended to one result, so a message of
 // many megabytes costs one pass and no temporaries of its own size. Pieces are cut only where no
 // character can straddle the cut, so the result is that of one conversion of the whole.
-#include "platform/toolkit/qt_text.h"
+#include "platform/toolkit/qt/qt_text.h"
 
 #include <algorithm>
 

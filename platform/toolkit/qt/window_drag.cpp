@@ -1,4 +1,4 @@
-#include "platform/toolkit/window_drag.h"
+#include "platform/toolkit/qt/window_drag.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

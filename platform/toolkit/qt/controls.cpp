@@ -1,5 +1,5 @@
 // Picture box, transparent label, edit box, button and picture button.
-#include "platform/toolkit/controls.h"
+#include "platform/toolkit/qt/controls.h"
 
 #include <qdrawutil.h>
 #include <QAbstractButton>
@@ -14,9 +14,9 @@
 #include <limits>
 #include <map>
 
-#include "platform/toolkit/image_file.h"
-#include "platform/toolkit/qt_text.h"
-#include "platform/toolkit/toolkit_internal.h"
+#include "platform/toolkit/qt/image_file.h"
+#include "platform/toolkit/qt/qt_text.h"
+#include "platform/toolkit/qt/toolkit_internal.h"
 
 namespace {
 

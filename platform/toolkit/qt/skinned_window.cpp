@@ -1,10 +1,10 @@
-#include "platform/toolkit/skinned_window.h"
+#include "platform/toolkit/qt/skinned_window.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 
-#include "platform/toolkit/qt_text.h"
-#include "platform/toolkit/toolkit_internal.h"
+#include "platform/toolkit/qt/qt_text.h"
+#include "platform/toolkit/qt/toolkit_internal.h"
 
 SkinnedWindow::SkinnedWindow(const WindowDescription& description)
     : QWidget(nullptr), description_(description) {

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "platform/toolkit/busy_wait.h"
-#include "platform/toolkit/controls.h"
-#include "platform/toolkit/image_file.h"
-#include "platform/toolkit/qt_text.h"
-#include "platform/toolkit/skinned_window.h"
-#include "platform/toolkit/toolkit_internal.h"
-#include "platform/toolkit/window_drag.h"
+#include "platform/toolkit/qt/controls.h"
+#include "platform/toolkit/qt/image_file.h"
+#include "platform/toolkit/qt/qt_text.h"
+#include "platform/toolkit/qt/skinned_window.h"
+#include "platform/toolkit/qt/toolkit_internal.h"
+#include "platform/toolkit/qt/window_drag.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/blocking/blocking.h"
-#include "platform/toolkit/toolkit_internal.h"
+#include "platform/toolkit/qt/toolkit_internal.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "platform/toolkit/message_text_view.h"
+#include "platform/toolkit/qt/message_text_view.h"
 #include "platform/toolkit/message_watch.h"
-#include "platform/toolkit/qt_text.h"
+#include "platform/toolkit/qt/qt_text.h"
 #include "platform/toolkit/toolkit.h"
 
 namespace {
