@@ -51,7 +51,7 @@ echo "Screenshot: $screenshot"
 
 # Enter closes the box, Esc then closes the main window, which ends the program.
 timeout 5 xdotool windowfocus --sync "$box" && xdotool key Return
-wait_window_gone '温馨提示!'
+wait_window_gone "$box"
 timeout 5 xdotool windowfocus --sync "$window" && xdotool key Escape
 if ! wait_process_end "$pid" 5; then
   echo "update-steps did not close; stopping it." >&2

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows leg: installs what is missing, cross-builds build-win64/ (everything, tested) and
 # build-win32/ (the program, compiled only: these machines run no 32-bit code), and runs the
-# Windows unit and integration suites under Wine in a throw-away prefix and home, with step
-# services running natively on loopback for the web request. The code-page-sensitive suites run
-# once more with an English locale. Needs build/bin/step-service (built when missing).
+# Windows suites under Wine in a throw-away prefix and home, with step services running natively
+# on loopback for the web request and an X display (Xvfb) for the windows. The code-page-sensitive
+# suites run once more with an English locale. Needs build/bin/step-service and, as the reference
+# for the windows' pixels, build/bin/update-steps (both built when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 leg_start=$SECONDS
@@ -22,9 +23,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${missing[@]}" >/dev/null
 fi
 
-[ -x build/bin/step-service ] || {
+[ -x build/bin/step-service ] && [ -x build/bin/update-steps ] || {
   [ -f build/build.ninja ] || cmake -S . -B build -G Ninja
-  cmake --build build --target step-service
+  cmake --build build --target step-service update-steps
 }
 
 # Release builds: no debug information, which costs the cross linker most of its time.
@@ -41,9 +42,11 @@ file build-win64/bin/update-steps.exe build-win32/bin/update-steps.exe
 # Everything Wine and the services leave lives here and goes at the end.
 scratch=$(mktemp -d /tmp/test-windows.XXXXXX)
 service_pids=()
+xvfb_pid=""
 cleanup() {
   for pid in "${service_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   if [ -d "$scratch/prefix" ]; then WINEPREFIX="$scratch/prefix" wineserver -k 2>/dev/null || true; fi
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -73,7 +76,7 @@ make_wrong_name_certs() {
 tools/make_certs.sh "$scratch/foreign"
 make_wrong_name_certs "$scratch/wrong_name"
 
-port_ours="" port_foreign="" port_wrong_name=""
+port_ours="" port_foreign="" port_wrong_name="" port_gui=""
 start_service() {  # NAME CERT_DIR; sets port_NAME
   local name=$1 certs=$2 db="$scratch/$1.db" port_file="$scratch/$1.port"
   printf 'windows-test-password\n' | build/bin/step-service account add windows-test --db "$db" >/dev/null
@@ -90,10 +93,23 @@ start_service() {  # NAME CERT_DIR; sets port_NAME
 start_service ours build-win64/tls
 start_service foreign "$scratch/foreign"
 start_service wrong_name "$scratch/wrong_name"
+start_service gui build-win64/tls  # the submission through the program's windows alone
 export STEP_SERVICE_TEST_ACCOUNT=windows-test STEP_SERVICE_TEST_PASSWORD=windows-test-password
 export STEP_SERVICE_TEST_PORT="$port_ours" STEP_SERVICE_FOREIGN_PORT="$port_foreign"
 export STEP_SERVICE_WRONG_NAME_PORT="$port_wrong_name"
 export STEP_SERVICE_WRONG_NAME_CA="Z:$scratch/wrong_name/ca.pem"
+export STEP_SERVICE_GUI_PORT="$port_gui" STEP_SERVICE_GUI_DB="$scratch/gui.db"
+export LINUX_BUILD_DIR="$PWD/build"
+
+# One X display for the leg, there before Wine starts its desktop: 1920 x 1080, no window manager.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$scratch/display" ] && break
+  sleep 0.1
+done
+[ -s "$scratch/display" ] || { echo "Xvfb did not start:"; cat "$scratch/xvfb.log"; exit 1; }
+export DISPLAY=":$(cat "$scratch/display")"
 
 # A fresh prefix and home; the persistent server first, so that Wine's background processes do
 # not hold the tests' output pipes open.
@@ -106,6 +122,6 @@ wineserver -p
 
 # The suites whose results hang on the code page run once more with an English locale
 # (their NAME.english_locale tests).
-ctest --test-dir build-win64 -L 'unit|integration' --output-on-failure --parallel 2 --timeout 300 \
-  --no-tests=error
+ctest --test-dir build-win64 -L 'unit|integration|gui' --output-on-failure --parallel 2 \
+  --timeout 300 --no-tests=error
 echo "Windows leg (builds and tests): $((SECONDS - leg_start)) s"

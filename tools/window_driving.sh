@@ -18,15 +18,15 @@ wait_for_window() {
   timeout "$seconds" xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1
 }
 
-# Whether a visible window named exactly TITLE exists now.
-window_shown() { [ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]; }
+# Whether WINDOW (an id) exists and is shown.
+window_shown() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 
-# Waits up to SECONDS (default 5) for the last visible window named TITLE to go.
+# Waits up to SECONDS (default 5) for WINDOW to go.
 wait_window_gone() {
-  local title=$1 seconds=${2:-5}
-  for _ in $(seq $((seconds * 10))); do
-    window_shown "$title" || return 0
-    sleep 0.1
+  local window=$1 seconds=${2:-5}
+  for _ in $(seq $((seconds * 20))); do
+    window_shown "$window" || return 0
+    sleep 0.05
   done
   return 1
 }
@@ -62,12 +62,13 @@ press_key_in() {
 }
 
 # Clicks into the box at X Y in WINDOW and replaces what it holds by TEXT (ASCII), slowly enough
-# for every key to land.
+# for every key to land. Shift+Home selects the whole line in every edit box (Windows' own take
+# no Ctrl+A).
 fill_box() {
   local window=$1 x=$2 y=$3 text=$4
   click_in "$window" $((x + 20)) $((y + 12)) &&
     sleep 0.1 &&
-    xdotool key --clearmodifiers ctrl+a BackSpace &&
+    xdotool key --clearmodifiers End shift+Home BackSpace &&
     xdotool type --delay 30 -- "$text"
 }
 

@@ -49,23 +49,24 @@ open_help
 expect_place "$help" HelpWindow "1121,384 315x300"
 sleep 0.5
 save_window_image "$help" "$shots/help_window.png"
-click_help "$main" && wait_window_gone '使用说明' || fail "A second click on help left HelpWindow open."
+click_help "$main" && wait_window_gone "$help" || fail "A second click on help left HelpWindow open."
 echo "ok: the help button closes HelpWindow again"
 open_help
 expect_place "$help" "HelpWindow opened again" "1121,384 315x300"
 
 press_key_in "$help" "${help_text[@]}" Escape || fail "Could not press Esc in HelpWindow."
-wait_window_gone '使用说明' || fail "Esc in HelpWindow left it open."
-window_shown '更新运动步数' || fail "Esc in HelpWindow closed MainWindow as well."
+wait_window_gone "$help" || fail "Esc in HelpWindow left it open."
+sleep 0.5  # time to close the other one too, were it wrongly so
+window_shown "$main" || fail "Esc in HelpWindow closed MainWindow as well."
 echo "ok: Esc in HelpWindow closes HelpWindow only"
 
 open_help
 # Esc in the account box, a control of MainWindow, closes MainWindow.
 press_key_in "$main" $((account_box[0] + 20)) $((account_box[1] + 12)) Escape ||
   fail "Could not press Esc in MainWindow."
-wait_window_gone '更新运动步数' || fail "Esc in MainWindow left it open."
-window_shown '使用说明' || fail "Esc in MainWindow closed HelpWindow as well."
+wait_window_gone "$main" || fail "Esc in MainWindow left it open."
 sleep 0.5
+window_shown "$help" || fail "Esc in MainWindow closed HelpWindow as well."
 kill -0 "$pid" 2>/dev/null || fail "The program ended while HelpWindow was still open."
 echo "ok: Esc in MainWindow closes MainWindow only; the program runs on with HelpWindow"
 
