@@ -10,6 +10,7 @@
 #include "forms/forms.h"
 #include "platform/blocking/blocking.h"
 #include "platform/toolkit/message_watch.h"
+#include "tests/support/platform_results.h"
 #include "tests/support/toolkit_session.h"
 
 namespace {
@@ -175,6 +176,43 @@ TEST_F(Contract, MessageBoxHasCaptionTextOneOkButtonAndNoIcon) {
   EXPECT_EQ(shown[1].text, "<b>as typed</b> &OK");
   EXPECT_EQ(shown[2].text, "");
   EXPECT_EQ(shown[2].buttonCount, 1);
+}
+
+// A reply may carry a text far larger than a box can show: the box stays on the screen with its
+// OK button, and shows up without a long freeze.
+TEST_F(Contract, LongMessageStaysOnTheScreen) {
+  auto repeated = [](const char* utf8, std::size_t bytes) {
+    const Text piece = G(utf8);
+    Text text;
+    while (text.size() + piece.size() <= bytes) text += piece;
+    return text;
+  };
+  const struct {
+    const char* what;
+    Text text;
+  } cases[] = {
+      {"one line of 4 MiB", repeated("步数请勿大于98800 ", 4u << 20)},
+      {"a hundred thousand short lines", repeated("一行短字\r\n", 1'000'000)},
+  };
+  const Text cutMark = G("\r\n……");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShownMessage shown;
+    WatchMessages([&](const ShownMessage& message) { shown = message; });
+    const auto start = std::chrono::steady_clock::now();
+    ShowMessage(c.text, G("温馨提示!"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(shown.withinScreen);
+    EXPECT_EQ(shown.buttonCount, 1);
+    if (kMessageBoxHoldsWholeText) {
+      EXPECT_TRUE(shown.text == c.text);
+    } else {
+      ASSERT_GT(shown.text.size(), cutMark.size());
+      const Text head = shown.text.substr(0, shown.text.size() - cutMark.size());
+      EXPECT_EQ(shown.text.substr(head.size()), cutMark);
+      EXPECT_EQ(c.text.compare(0, head.size(), head), 0);
+    }
+  }
 }
 
 TEST_F(Contract, LoopRunsUntilTheLastWindowIsGone) {
