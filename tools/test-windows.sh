@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows leg: installs what is missing, cross-builds build-win64/ (everything, tested) and
 # build-win32/ (the program, compiled only: these machines run no 32-bit code), and runs the
-# Windows unit and integration suites under Wine in a throw-away prefix and home, with step
-# services running natively on loopback for the web request. The code-page-sensitive suites run
-# once more with an English locale. Needs build/bin/step-service (built when missing).
+# Windows unit, integration and window suites under Wine in a throw-away prefix and home (the
+# window suites on a private Xvfb), with step services running natively on loopback for the web
+# request. The code-page-sensitive suites run once more with an English locale. Needs
+# build/bin/step-service (built when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 leg_start=$SECONDS
@@ -41,9 +42,11 @@ file build-win64/bin/update-steps.exe build-win32/bin/update-steps.exe
 # Everything Wine and the services leave lives here and goes at the end.
 scratch=$(mktemp -d /tmp/test-windows.XXXXXX)
 service_pids=()
+xvfb_pid=""
 cleanup() {
   for pid in "${service_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   if [ -d "$scratch/prefix" ]; then WINEPREFIX="$scratch/prefix" wineserver -k 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -95,6 +98,17 @@ export STEP_SERVICE_TEST_PORT="$port_ours" STEP_SERVICE_FOREIGN_PORT="$port_fore
 export STEP_SERVICE_WRONG_NAME_PORT="$port_wrong_name"
 export STEP_SERVICE_WRONG_NAME_CA="Z:$scratch/wrong_name/ca.pem"
 
+# The window suites need a display (a Windows program started without one hangs): a private X
+# server with one 1920 x 1080 screen, on a display number it picks itself, before Wine starts.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$scratch/display" ] && break
+  sleep 0.1
+done
+[ -s "$scratch/display" ] || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(cat "$scratch/display")"
+
 # A fresh prefix and home; the persistent server first, so that Wine's background processes do
 # not hold the tests' output pipes open.
 export WINEPREFIX="$scratch/prefix" HOME="$scratch/home" WINEDEBUG=-all WINEARCH=win64
@@ -106,6 +120,6 @@ wineserver -p
 
 # The suites whose results hang on the code page run once more with an English locale
 # (their NAME.english_locale tests).
-ctest --test-dir build-win64 -L 'unit|integration' --output-on-failure --parallel 2 --timeout 300 \
+ctest --test-dir build-win64 -L 'unit|integration|gui' --output-on-failure --parallel 2 --timeout 300 \
   --no-tests=error
 echo "Windows leg (builds and tests): $((SECONDS - leg_start)) s"
