@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Windows leg: installs what is missing, cross-builds build-win64/ (everything, tested) and
 # build-win32/ (the program, compiled only: these machines run no 32-bit code), and runs the
-# Windows suites under Wine in a throw-away prefix and home, with step services running natively
-# on loopback for the web request and an X display (Xvfb) for the windows. The code-page-sensitive
-# suites run once more with an English locale. Needs build/bin/step-service and, as the reference
-# for the windows' pixels, build/bin/update-steps (both built when missing).
+# Windows unit, integration and window suites under Wine in a throw-away prefix and home (the
+# window suites on a private Xvfb), with step services running natively on loopback for the web
+# request. The code-page-sensitive suites run once more with an English locale. Needs
+# build/bin/step-service and, as the reference for the windows' pixels, build/bin/update-steps
+# (both built when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 leg_start=$SECONDS
@@ -46,7 +47,7 @@ xvfb_pid=""
 cleanup() {
   for pid in "${service_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   if [ -d "$scratch/prefix" ]; then WINEPREFIX="$scratch/prefix" wineserver -k 2>/dev/null || true; fi
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -101,14 +102,15 @@ export STEP_SERVICE_WRONG_NAME_CA="Z:$scratch/wrong_name/ca.pem"
 export STEP_SERVICE_GUI_PORT="$port_gui" STEP_SERVICE_GUI_DB="$scratch/gui.db"
 export LINUX_BUILD_DIR="$PWD/build"
 
-# One X display for the leg, there before Wine starts its desktop: 1920 x 1080, no window manager.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+# The window suites need a display (a Windows program started without one hangs): a private X
+# server with one 1920 x 1080 screen, on a display number it picks itself, before Wine starts.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$scratch/display" ] && break
   sleep 0.1
 done
-[ -s "$scratch/display" ] || { echo "Xvfb did not start:"; cat "$scratch/xvfb.log"; exit 1; }
+[ -s "$scratch/display" ] || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=":$(cat "$scratch/display")"
 
 # A fresh prefix and home; the persistent server first, so that Wine's background processes do
@@ -122,6 +124,6 @@ wineserver -p
 
 # The suites whose results hang on the code page run once more with an English locale
 # (their NAME.english_locale tests).
-ctest --test-dir build-win64 -L 'unit|integration|gui' --output-on-failure --parallel 2 \
-  --timeout 300 --no-tests=error
+ctest --test-dir build-win64 -L 'unit|integration|gui' --output-on-failure --parallel 2 --timeout 300 \
+  --no-tests=error
 echo "Windows leg (builds and tests): $((SECONDS - leg_start)) s"

@@ -78,8 +78,9 @@ constexpr std::uint32_t HTCAPTION = 2;
 
 // WM_NCLBUTTONDOWN with HTCAPTION: a press on the title bar, so the window follows the mouse
 // until the left button is released (the window system's move where it offers one, else by
-// hand); the call returns at once. WM_CLOSE: the window is destroyed as by UnloadWindow.
-// Other messages do nothing. Returns 0 (and 0 for a window that is not loaded).
+// hand); the call returns at once (on Windows, as Windows' own call does, once the move has
+// ended). WM_CLOSE: the window is destroyed as by UnloadWindow. Other messages do nothing.
+// Returns 0 (and 0 for a window that is not loaded).
 std::int32_t SendWindowMessage(const WindowDescription& window, std::uint32_t message,
                                std::uint32_t wParam, std::int32_t lParam);
 

@@ -39,6 +39,8 @@ ShownMessage ReadBack(const QDialog& box, const MessageTextView& view) {
     if (!label->pixmap().isNull()) shown.hasIcon = true;
   }
   shown.modal = box.isModal() && box.windowModality() == Qt::ApplicationModal;
+  const QScreen* screen = box.screen();
+  shown.withinScreen = screen && screen->availableGeometry().contains(box.frameGeometry());
   return shown;
 }
 

@@ -5,6 +5,7 @@
 // the cut is marked.
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -20,13 +21,18 @@ constexpr wchar_t kCutMark[] = L"\r\n\x2026\x2026";
 
 std::function<void(const ShownMessage&)> messageWatcher;
 
-std::wstring Bounded(std::wstring text) {
+// The part of the text the box shows. Only its head is ever converted: every character takes at
+// most two bytes, so kMostShownUnits * 4 bytes always give more characters than are shown.
+std::wstring ShownText(const Text& gbk) {
+  const std::size_t length = std::min(gbk.size(), gbk.find('\0'));
+  const std::size_t head = std::min(length, kMostShownUnits * 4);
+  std::wstring text = WideFromGbk(gbk.substr(0, head));
   std::size_t end = std::min(text.size(), kMostShownUnits);
   int lines = 1;
   for (std::size_t at = 0; at < end; ++at) {
     if (text[at] == L'\n' && ++lines > kMostShownLines) end = at;
   }
-  if (end == text.size()) return text;
+  if (end == text.size() && head == length) return text;
   // Never between the two halves of a surrogate pair.
   if (end > 0 && IS_HIGH_SURROGATE(text[end - 1])) --end;
   text.resize(end);
@@ -89,6 +95,11 @@ void CALLBACK WatchBox(HWND, UINT, UINT_PTR timer, DWORD) {
   shown.caption = GbkFromWide(WindowText(search.box));
   EnumChildWindows(search.box, NoteBoxPart, reinterpret_cast<LPARAM>(&shown));
   shown.modal = GetWindow(search.box, GW_OWNER) == nullptr && search.othersDisabled;
+  RECT box, available;
+  shown.withinScreen = GetWindowRect(search.box, &box) &&
+                       SystemParametersInfoW(SPI_GETWORKAREA, 0, &available, 0) &&
+                       box.left >= available.left && box.top >= available.top &&
+                       box.right <= available.right && box.bottom <= available.bottom;
   if (messageWatcher) messageWatcher(shown);
   PostMessageW(search.box, WM_COMMAND, IDOK, 0);
 }
@@ -103,7 +114,7 @@ void ShowMessage(const Text& text, const Text& caption) {
   InitialiseToolkit();
   const UINT_PTR timer = messageWatcher ? SetTimer(nullptr, 0, 10, WatchBox) : 0;
   // Task-modal: every window of the program waits for the box, which no window owns.
-  MessageBoxW(nullptr, Bounded(WideFromGbk(text)).c_str(), WideFromGbk(caption).c_str(),
+  MessageBoxW(nullptr, ShownText(text).c_str(), WideFromGbk(caption).c_str(),
               MB_OK | MB_TASKMODAL | MB_SETFOREGROUND);
   if (timer) KillTimer(nullptr, timer);
 }

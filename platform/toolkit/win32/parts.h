@@ -51,6 +51,8 @@ void RegisterClasses();
 
 // The part a window handle of ours stands for; nullptr for other handles.
 Part* PartOf(HWND handle);
+// The handle of a loaded window, or of one of its controls that has a window; nullptr otherwise.
+HWND HandleOf(const WindowDescription& window, const Text& control = {});
 
 // Makes the control's window (none for a transparent label) under its parent part; false when
 // one of its images cannot be loaded or the window cannot be made.

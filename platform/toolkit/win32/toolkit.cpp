@@ -100,6 +100,11 @@ Part* PartOf(HWND handle) {
   return found == parts.end() ? nullptr : found->second;
 }
 
+HWND HandleOf(const WindowDescription& window, const Text& control) {
+  Part* found = FindPart({window, control});
+  return found ? found->handle : nullptr;
+}
+
 LoadedWindow::~LoadedWindow() {
   if (icon) DestroyIcon(icon);
 }
