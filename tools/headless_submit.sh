@@ -33,7 +33,7 @@ fail() {
   exit 1
 }
 
-window=$(wait_for_window '更新运动步数' 20)
+window=$(wait_for_window "$pid" '更新运动步数' 20)
 [ -n "$window" ] || fail "update-steps showed no main window within 20 s."
 # There is no window manager to hand out the focus.
 timeout 5 xdotool windowfocus --sync "$window" || fail "The main window took no keyboard focus."
@@ -43,7 +43,7 @@ sleep 0.2
 import -window root "$shots/demo-filled.png"
 
 click_submit "$window" || fail "Could not click 更新步数."
-box=$(wait_for_window '温馨提示!' 30)
+box=$(wait_for_window "$pid" '温馨提示!' 30)
 [ -n "$box" ] || fail "No message box within 30 s of the click on 更新步数."
 sleep 0.3  # let the box paint its first frame
 import -window root "$screenshot" || fail "Could not save the screenshot."

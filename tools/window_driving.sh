@@ -11,11 +11,13 @@ help_button=(247 249)                                             # 50 x 50
 # A place in HelpWindow on its usage text, which takes presses without dragging the window.
 help_text=(60 100)
 
-# Prints the id of the visible window named exactly TITLE once it shows, or nothing when none
-# shows within SECONDS (default 10).
+# Prints the id of the visible window of process PID named exactly TITLE once it shows, or
+# nothing when none shows within SECONDS (default 10). Qt and Wine both name the process in
+# _NET_WM_PID, so another program's window of that name is never taken.
 wait_for_window() {
-  local title=$1 seconds=${2:-10}
-  timeout "$seconds" xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1
+  local pid=$1 title=$2 seconds=${3:-10}
+  timeout "$seconds" xdotool search --sync --all --onlyvisible --pid "$pid" --name "^$title\$" \
+    2>/dev/null | head -n 1
 }
 
 # Whether WINDOW (an id) exists and is shown.

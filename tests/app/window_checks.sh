@@ -34,12 +34,12 @@ expect_place() {  # WINDOW NAME X,Y WxH
 # Clicks the help button and waits for HelpWindow; sets help.
 open_help() {
   click_help "$main" || fail "Could not click the help button."
-  help=$(wait_for_window '使用说明')
+  help=$(wait_for_window "$pid" '使用说明')
   [ -n "$help" ] || fail "The help button opened no window named 使用说明."
 }
 
 # A cold Wine prefix takes a while to show its first window.
-main=$(wait_for_window '更新运动步数' 60)
+main=$(wait_for_window "$pid" '更新运动步数' 60)
 [ -n "$main" ] || fail "No window named 更新运动步数 within 60 s."
 expect_place "$main" MainWindow "804,384 312x312"
 sleep 0.5  # the first paint

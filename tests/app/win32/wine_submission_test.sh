@@ -47,7 +47,7 @@ submit() {  # PASSWORD SHOT
   fill_main_window "$main" "$account" "$1" 12345 || fail "Could not type into MainWindow."
   click_submit "$main" || fail "Could not click 更新步数."
   local box
-  box=$(wait_for_window '温馨提示!' 30)
+  box=$(wait_for_window "$pid" '温馨提示!' 30)
   [ -n "$box" ] || fail "No box 温馨提示! within 30 s of the click on 更新步数."
   sleep 0.3  # the box's first paint
   import -window root "$shots/$2"
@@ -58,7 +58,7 @@ submit() {  # PASSWORD SHOT
 # The box shows TEXT as its own line.
 box_says() { grep -qxF "$1" "$scratch/box.txt"; }
 
-main=$(wait_for_window '更新运动步数' 60)
+main=$(wait_for_window "$pid" '更新运动步数' 60)
 [ -n "$main" ] || fail "No window named 更新运动步数 within 60 s."
 [ -f "$settings" ] || fail "The first start wrote no $settings."
 cp "$settings" "$scratch/first_start.ini"
