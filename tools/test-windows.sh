@@ -24,10 +24,10 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${missing[@]}" >/dev/null
 fi
 
-[ -x build/bin/step-service ] && [ -x build/bin/update-steps ] || {
+if [ ! -x build/bin/step-service ] || [ ! -x build/bin/update-steps ]; then
   [ -f build/build.ninja ] || cmake -S . -B build -G Ninja
   cmake --build build --target step-service update-steps
-}
+fi
 
 # Release builds: no debug information, which costs the cross linker most of its time.
 for arch in x86_64:win64 i686:win32; do

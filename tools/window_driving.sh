@@ -3,6 +3,7 @@
 # has a time limit: a program that hangs fails the script instead of holding it up.
 # shellcheck shell=bash
 
+# shellcheck disable=SC2034  # the places are for the scripts that source this
 # Places in MainWindow (x y of the top-left corner, in the window) and sizes of the controls
 # driven here: the description's places less the picture box's 60 pixels.
 account_box=(116 73) password_box=(116 113) steps_box=(116 154)  # 150 x 24 each

@@ -49,7 +49,9 @@ open_help
 expect_place "$help" HelpWindow "1121,384 315x300"
 sleep 0.5
 save_window_image "$help" "$shots/help_window.png"
-click_help "$main" && wait_window_gone "$help" || fail "A second click on help left HelpWindow open."
+if ! { click_help "$main" && wait_window_gone "$help"; }; then
+  fail "A second click on help left HelpWindow open."
+fi
 echo "ok: the help button closes HelpWindow again"
 open_help
 expect_place "$help" "HelpWindow opened again" "1121,384 315x300"

@@ -7,6 +7,7 @@ if [ -z "${DISPLAY:-}" ] || [ -z "${WINEPREFIX:-}" ] || [ ! -d "${LINUX_BUILD_DI
   exit 77
 fi
 source_dir=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../..")
+# shellcheck disable=SC2034  # for the scripts that source this
 wine_run=$source_dir/tools/wine_run.sh
 
 # The documents folder of the prefix's user, where the program keeps Vormeth\user.ini.

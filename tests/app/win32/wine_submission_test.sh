@@ -37,10 +37,10 @@ check() {  # WHAT COMMAND...
   shift
   if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
 }
-today_steps() {
-  "$LINUX_BUILD_DIR/bin/step-service" steps "$account" --db "$STEP_SERVICE_GUI_DB" |
-    sed -n "s/^$(date +%F)\t\([0-9]*\).*/\1/p"
-}
+# What the service has recorded for the account: a line of day, steps and time of the update
+# for each day.
+recorded() { "$LINUX_BUILD_DIR/bin/step-service" steps "$account" --db "$STEP_SERVICE_GUI_DB"; }
+today_steps() { recorded | sed -n "s/^$(date +%F)\t\([0-9]*\).*/\1/p"; }
 # Submits with PASSWORD; saves the screen with the box as SHOT; leaves the box's texts in
 # $scratch/box.txt and closes the box.
 submit() {  # PASSWORD SHOT
@@ -55,6 +55,7 @@ submit() {  # PASSWORD SHOT
   timeout 5 xdotool windowfocus --sync "$box" && xdotool key Return
   wait_window_gone "$box" || fail "Enter left the box open."
 }
+differs() { ! cmp -s "$1" "$2"; }
 # The box shows TEXT as its own line.
 box_says() { grep -qxF "$1" "$scratch/box.txt"; }
 
@@ -62,16 +63,19 @@ main=$(wait_for_window "$pid" '更新运动步数' 60)
 [ -n "$main" ] || fail "No window named 更新运动步数 within 60 s."
 [ -f "$settings" ] || fail "The first start wrote no $settings."
 cp "$settings" "$scratch/first_start.ini"
+recorded >"$scratch/recorded_before"
 
 submit "wrong-$password" submission_refused.png
+# The service's message for an unknown account or a wrong password.
 check "a wrong password shows the service's message" box_says "帐号或密码错误"
-check "a wrong password records no steps" test -z "$(today_steps)"
+check "a wrong password records no steps" cmp -s <(recorded) "$scratch/recorded_before"
 check "a wrong password leaves user.ini as the first start wrote it" \
   cmp -s "$settings" "$scratch/first_start.ini"
 
 submit "$password" submission_accepted.png
 check "the box shows 数据提交成功" box_says "数据提交成功"
 check "the service records 12345 for today" test "$(today_steps)" = 12345
+check "the record is new" differs <(recorded) "$scratch/recorded_before"
 # The stored password: each byte xor E1 in upper-case hex, then a tag from the key's MD5 digest.
 stored=""
 for ((i = 0; i < ${#password}; i++)); do

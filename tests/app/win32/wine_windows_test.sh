@@ -52,16 +52,18 @@ compare_skins() {  # WINDOW RECTANGLE...
   fi
 }
 # Bright pixels (text on the dark skin) inside a rectangle.
-lit_pixels() {  # IMAGE X Y W H
-  convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -colorspace gray -threshold 50% \
+lit_pixels() {  # IMAGE "X Y W H"
+  local x y w h
+  read -r x y w h <<<"$2"
+  convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -colorspace gray -threshold 50% \
     -format '%[fx:round(mean*w*h)]' info:
 }
 compare_label_texts() {  # WINDOW RECTANGLE...
   local window=$1 r linux wine
   shift
   for r in "$@"; do
-    linux=$(lit_pixels "$shots/linux/$window.png" $r)
-    wine=$(lit_pixels "$shots/wine/$window.png" $r)
+    linux=$(lit_pixels "$shots/linux/$window.png" "$r")
+    wine=$(lit_pixels "$shots/wine/$window.png" "$r")
     if [ "$linux" -gt 0 ] && [ $((2 * wine)) -ge "$linux" ]; then
       echo "ok: $window's label at ${r// /,} shows its text ($wine bright pixels, Linux $linux)"
     else
