@@ -1,6 +1,7 @@
 // MainWindow's own behaviour: start-up values, the random step count and its range, the help
 // button.
 #include "app/settings_file.h"
+#include "app/step_draw.h"
 #include "app/windows.h"
 #include "forms/forms.h"
 #include "platform/toolkit/toolkit.h"
@@ -39,8 +40,7 @@ void InitMainWindow() {
 }
 
 void DrawRandomSteps() {
-  SeedRandom();
-  int steps = RandomInRange(TextToInt(MainWindowBoxText(kRandomLowBox)), TextToInt(MainWindowBoxText(kRandomHighBox)));
+  int steps = DrawStepCount(MainWindowBoxText(kRandomLowBox), MainWindowBoxText(kRandomHighBox));
   SetBoxText(kStepsBox, NumberToText(steps));
   // Stored as typed, not as the numbers drawn from.
   WriteIniValue(SettingsPath(), kSettingsSection, kRandomLowKey, MainWindowBoxText(kRandomLowBox));
