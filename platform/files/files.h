@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 inline constexpr int MAX_PATH = 260;
 inline constexpr int CSIDL_PERSONAL = 5;
@@ -64,3 +66,11 @@ std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
 // the section. A null value removes the key's line the same way (true also when there was none).
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                 const char* fileName);
+
+// Whole files the program keeps beside its settings (a log, for one), read and replaced the way
+// the profile calls do it. ReadWholeFileA: the bytes of fileName into *content; false when the
+// file is missing or cannot be read. ReplaceWholeFileA: fileName written aside and put in its
+// place in one step (a link followed, the mode kept, a new file for its owner alone); false,
+// with the file as it was, when nothing was written (a missing folder, a read-only file).
+bool ReadWholeFileA(const char* fileName, std::string* content);
+bool ReplaceWholeFileA(const char* fileName, std::string_view content);

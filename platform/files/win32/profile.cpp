@@ -30,3 +30,13 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
   if (read == WideReadResult::kRead && updated == content) return true;  // already so
   return WideReplaceFile(path, updated);
 }
+
+bool ReadWholeFileA(const char* fileName, std::string* content) {
+  if (fileName == nullptr || content == nullptr || *fileName == '\0') return false;
+  return WideReadFile(WidePath(fileName), content) == WideReadResult::kRead;
+}
+
+bool ReplaceWholeFileA(const char* fileName, std::string_view content) {
+  if (fileName == nullptr || *fileName == '\0') return false;
+  return WideReplaceFile(WideWrittenFile(WidePath(fileName)), content);
+}
