@@ -1,20 +1,20 @@
 #include "app/command_arguments.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/accounts_file.h"
+#include "app/step_draw.h"
 
 namespace {
-
-constexpr long long kHighestSteps = 98800;
 
 enum class Takes { nothing, value };
 
 struct OptionRule {
   const char* name;
   Takes takes;
-  // The actions it applies to; an action option names itself.
-  std::initializer_list<CommandAction> actions;
+  // The actions it may come with; an action option names its own.
+  std::vector<CommandAction> actions;
 };
 
 const OptionRule kOptions[] = {
@@ -30,11 +30,6 @@ const OptionRule kOptions[] = {
     {"--all", Takes::nothing, {CommandAction::submit, CommandAction::schedule}},
 };
 
-bool IsAction(const Text& option) {
-  return option == "--submit" || option == "--accounts" || option == "--schedule" ||
-         option == "--unschedule";
-}
-
 const OptionRule* FindOption(const Text& name) {
   for (const OptionRule& rule : kOptions) {
     if (name == rule.name) return &rule;
@@ -42,24 +37,25 @@ const OptionRule* FindOption(const Text& name) {
   return nullptr;
 }
 
-bool IsDigits(const Text& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(),
-                                      [](char c) { return c >= '0' && c <= '9'; });
+// The action an action option stands for; none for the other options.
+std::optional<CommandAction> ActionOf(const Text& option) {
+  if (option == "--submit") return CommandAction::submit;
+  if (option == "--accounts") return CommandAction::accounts;
+  if (option == "--schedule") return CommandAction::schedule;
+  if (option == "--unschedule") return CommandAction::unschedule;
+  return std::nullopt;
 }
 
-// A whole number 0..limit written in digits alone; none otherwise.
-std::optional<long long> Number(const Text& text, long long limit) {
-  if (!IsDigits(text) || text.size() > 9) return std::nullopt;
-  long long value = std::stoll(text);
-  if (value > limit) return std::nullopt;
-  return value;
+bool AppliesTo(const Text& option, CommandAction action) {
+  const auto& actions = FindOption(option)->actions;
+  return std::find(actions.begin(), actions.end(), action) != actions.end();
 }
 
 std::optional<StepRange> ParseRange(const Text& text) {
   const std::size_t dash = text.find('-');
   if (dash == Text::npos) return std::nullopt;
-  std::optional<long long> low = Number(text.substr(0, dash), kHighestSteps);
-  std::optional<long long> high = Number(text.substr(dash + 1), kHighestSteps);
+  std::optional<int> low = WholeNumber(text.substr(0, dash));
+  std::optional<int> high = WholeNumber(text.substr(dash + 1));
   if (!low || !high || *low > *high) return std::nullopt;
   return StepRange(*low, *high);
 }
@@ -69,10 +65,10 @@ std::optional<std::pair<int, int>> ParseTime(const Text& text) {
   if (colon == Text::npos || colon == 0 || colon > 2 || text.size() - colon != 3) {
     return std::nullopt;
   }
-  std::optional<long long> hour = Number(text.substr(0, colon), 23);
-  std::optional<long long> minute = Number(text.substr(colon + 1), 59);
+  std::optional<int> hour = WholeNumber(text.substr(0, colon), 23);
+  std::optional<int> minute = WholeNumber(text.substr(colon + 1), 59);
   if (!hour || !minute) return std::nullopt;
-  return std::pair<int, int>(static_cast<int>(*hour), static_cast<int>(*minute));
+  return std::pair<int, int>(*hour, *minute);
 }
 
 ParseResult Problem(const Text& problem) { return {std::nullopt, problem}; }
@@ -80,16 +76,15 @@ ParseResult Problem(const Text& problem) { return {std::nullopt, problem}; }
 }  // namespace
 
 ParseResult ParseCommandLine(const TextArray& arguments) {
-  if (std::find_if(arguments.begin(), arguments.end(), [](const Text& a) {
-        return a == "--help" || a == "-h";
-      }) != arguments.end()) {
+  if (std::find_if(arguments.begin(), arguments.end(),
+                   [](const Text& a) { return a == "--help" || a == "-h"; }) != arguments.end()) {
     return {ParsedCommand{}, Text()};
   }
 
   ParsedCommand command;
   std::optional<Text> action;
-  TextArray given;                     // options seen, in order
-  TextArray positional;                // the words after --accounts / --schedule
+  TextArray given;       // options seen, in order
+  TextArray positional;  // the words after --accounts / --schedule
   std::optional<Text> account, steps, range;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const Text& argument = arguments[i];
@@ -108,7 +103,7 @@ ParseResult ParseCommandLine(const TextArray& arguments) {
     if (std::find(given.begin(), given.end(), name) != given.end()) {
       return Problem("选项“" + name + "”给出了不止一次。");
     }
-    if (IsAction(name)) {
+    if (ActionOf(name)) {
       if (action) return Problem("“" + *action + "”与“" + name + "”不能同时使用。");
       action = name;
     }
@@ -132,18 +127,15 @@ ParseResult ParseCommandLine(const TextArray& arguments) {
   if (!action) {
     return Problem("没有给出要做的事：--submit、--accounts、--schedule 或 --unschedule。");
   }
-  const OptionRule* actionRule = FindOption(*action);
+  command.action = *ActionOf(*action);
   for (const Text& option : given) {
-    const auto& applies = FindOption(option)->actions;
-    if (std::find(applies.begin(), applies.end(), actionRule->actions.begin()[0]) ==
-        applies.end()) {
+    if (!AppliesTo(option, command.action)) {
       return Problem("选项“" + option + "”不能与“" + *action + "”一起使用。");
     }
   }
   auto has = [&given](const char* option) {
     return std::find(given.begin(), given.end(), option) != given.end();
   };
-  command.action = actionRule->actions.begin()[0];
 
   SubmitRequest& submit = command.submit;
   submit.account = account;
@@ -156,7 +148,7 @@ ParseResult ParseCommandLine(const TextArray& arguments) {
   if (account && account->empty()) return Problem("--account 后面的帐号名为空。");
   if (steps) {
     if (range) return Problem("--steps 与 --range 只能用一个。");
-    if (!IsDigits(*steps) || steps->size() > 9) {
+    if (!WholeNumber(*steps, 999999999)) {
       return Problem("--steps 后面须是一个不小于0的整数，例如 --steps 8000。");
     }
     submit.steps = steps;
@@ -164,12 +156,14 @@ ParseResult ParseCommandLine(const TextArray& arguments) {
   if (range) {
     submit.range = ParseRange(*range);
     if (!submit.range) {
-      return Problem("--range 须写成“小-大”，两个0到98800之间的整数，小的在前，例如 --range 6000-9000。");
+      return Problem(
+          "--range 须写成“小-大”，两个0到98800之间的整数，小的在前，例如 --range 6000-9000。");
     }
   }
 
   if (command.action == CommandAction::accounts) {
-    if (positional.empty()) return Problem("--accounts 后面须是 add 帐号名、list 或 remove 帐号名。");
+    if (positional.empty())
+      return Problem("--accounts 后面须是 add 帐号名、list 或 remove 帐号名。");
     const Text& verb = positional[0];
     const std::size_t words = verb == "list" ? 1 : 2;
     if (verb == "list") {

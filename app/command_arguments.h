@@ -23,10 +23,10 @@ struct SubmitRequest {
 
 struct ParsedCommand {
   CommandAction action = CommandAction::help;
-  SubmitRequest submit;                         // --submit; range and all also for --schedule
+  SubmitRequest submit;  // --submit; range and all also for --schedule
   AccountsAction accounts = AccountsAction::list;
-  Text accountName;                             // --accounts add|remove NAME
-  std::optional<std::pair<int, int>> time;      // --schedule HH:MM (hour, minute)
+  Text accountName;                         // --accounts add|remove NAME
+  std::optional<std::pair<int, int>> time;  // --schedule HH:MM (hour, minute)
 };
 
 struct ParseResult {

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kHighestSteps = 98800;
-
 void SetBoxText(const Text& box, const Text& value) {
   WriteProperty({MainWindow, box}, TextProperty::text, value);
 }

@@ -1,6 +1,5 @@
 #include "app/submit_command.h"
 
-#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -15,8 +14,6 @@
 
 namespace {
 
-constexpr long long kHighestSteps = 98800;
-
 struct Credentials {
   Text account = {};
   Text password = {};
@@ -29,10 +26,7 @@ Text StoredSetting(const Text& key) { return ReadIniValue(SettingsPath(), kSetti
 // 0..98800 (the window would only warn about it), gives the window's own default.
 Text StoredBound(const Text& key, const Text& fallback) {
   const Text stored = TrimText(StoredSetting(key));
-  const bool whole = !stored.empty() && stored.size() <= 5 &&
-                     std::all_of(stored.begin(), stored.end(),
-                                 [](char c) { return c >= '0' && c <= '9'; });
-  return whole && TextToInt(stored) <= kHighestSteps ? stored : fallback;
+  return WholeNumber(stored) ? stored : fallback;
 }
 
 // --steps as given, else a fresh draw for every call.
@@ -42,8 +36,8 @@ Text StepsFor(const SubmitRequest& request) {
     return NumberToText(DrawStepCount(NumberToText(static_cast<int>(request.range->first)),
                                       NumberToText(static_cast<int>(request.range->second))));
   }
-  return NumberToText(DrawStepCount(StoredBound(kRandomLowKey, "0"),
-                                    StoredBound(kRandomHighKey, "98800")));
+  return NumberToText(
+      DrawStepCount(StoredBound(kRandomLowKey, "0"), StoredBound(kRandomHighKey, "98800")));
 }
 
 Credentials FindCredentials(const SubmitRequest& request, const LineReader& readLine) {
@@ -138,7 +132,8 @@ class AllAccounts {
   AttemptResult Attempt() {
     AttemptResult attempt;
     if (accounts_.empty()) {
-      attempt.result = {1, Text(), "没有保存的帐号：先用 update-steps --accounts add 帐号名 保存。\n"};
+      attempt.result = {1, Text(),
+                        "没有保存的帐号：先用 update-steps --accounts add 帐号名 保存。\n"};
       return attempt;
     }
     int notRecorded = 0;

@@ -33,8 +33,8 @@ ProgramRun RunProgram(const ThrowawayHome& home, const std::string& arguments,
   const std::filesystem::path base = std::filesystem::path(home.path()) / "run";
   std::ofstream(base.string() + ".in", std::ios::binary) << input;
   const std::string command = std::string(UPDATE_STEPS_PROGRAM) + " " + arguments + " <" +
-                              base.string() + ".in >" + base.string() + ".out 2>" +
-                              base.string() + ".err";
+                              base.string() + ".in >" + base.string() + ".out 2>" + base.string() +
+                              ".err";
   ProgramRun run;
   const int status = std::system(command.c_str());
   if (status != -1 && WIFEXITED(status)) run.status = WEXITSTATUS(status);
@@ -55,8 +55,9 @@ TEST(CommandLineProgram, HelpAndBadArgumentsReachTheTerminalAsUtf8) {
   ProgramRun bad = RunProgram(home, "--submit --steps lots");
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.out, "");
-  EXPECT_EQ(bad.err, "update-steps: --steps 后面须是一个不小于0的整数，例如 --steps 8000。\n"
-                     "用法见 update-steps --help。\n");
+  EXPECT_EQ(bad.err,
+            "update-steps: --steps 后面须是一个不小于0的整数，例如 --steps 8000。\n"
+            "用法见 update-steps --help。\n");
   // Neither touched the settings folder.
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(home.path()) / "Documents"));
 }

@@ -84,8 +84,9 @@ TEST_F(CommandLine, SubmitRecordsTheCountAndRemembersTheAccountAsTheWindowDoes) 
   const Text account = service->account();
   Put("user.ini", "[用户信息]\r\n随机小=100\r\n随机大=200\r\n");  // as the window leaves it
 
-  CommandResult sent = Run({"--submit", "--account", account, "--password-stdin", "--steps", "4321"},
-                           service->password());
+  CommandResult sent =
+      Run({"--submit", "--account", account, "--password-stdin", "--steps", "4321"},
+          service->password());
   EXPECT_EQ(sent.status, 0);
   EXPECT_EQ(sent.output, "数据提交成功\n");
   EXPECT_EQ(sent.errors, "");
@@ -121,19 +122,33 @@ TEST_F(CommandLine, RefusalsSayWhyAndLeaveTheSettingsAlone) {
     Text output;
     Text errors;
   } cases[] = {
-      {"wrong password", {"--submit", "--account", wrongPassword, "--password-stdin"}, "wrong",
-       "帐号或密码错误\n", ""},
+      {"wrong password",
+       {"--submit", "--account", wrongPassword, "--password-stdin"},
+       "wrong",
+       "帐号或密码错误\n",
+       ""},
       {"step count the service refuses",
        {"--submit", "--account", account, "--password-stdin", "--steps", "98801"},
-       service->password(), "步数须为0到98800之间的整数\n", ""},
-      {"no stored account", {"--submit"}, "", "",
+       service->password(),
+       "步数须为0到98800之间的整数\n",
+       ""},
+      {"no stored account",
+       {"--submit"},
+       "",
+       "",
        "没有保存的帐号：先在窗口中成功提交一次，或用 --account 帐号名 --password-stdin "
        "给出帐号和密码。\n"},
-      {"an account without a password", {"--submit", "--account", "nobody"}, "", "",
+      {"an account without a password",
+       {"--submit", "--account", "nobody"},
+       "",
+       "",
        "没有帐号“nobody”可用的密码：用 --password-stdin 给出，或先用 --accounts add nobody "
        "保存。\n"},
-      {"nothing on standard input", {"--submit", "--account", account, "--password-stdin"}, "",
-       "", "没有从标准输入读到密码，步数没有发送。\n"},
+      {"nothing on standard input",
+       {"--submit", "--account", account, "--password-stdin"},
+       "",
+       "",
+       "没有从标准输入读到密码，步数没有发送。\n"},
   };
   for (const auto& c : cases) {
     CommandResult result = Run(c.arguments, c.input);
@@ -163,8 +178,8 @@ TEST_F(CommandLine, AllSubmitsForEveryStoredAccountAndReportsEachOnItsLine) {
 
   CommandResult result = Run({"--submit", "--all", "--range", "500-600"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.output,
-            first + ": 数据提交成功\n" + second + ": 数据提交成功\n" + third + ": 帐号或密码错误\n");
+  EXPECT_EQ(result.output, first + ": 数据提交成功\n" + second + ": 数据提交成功\n" + third +
+                               ": 帐号或密码错误\n");
   EXPECT_EQ(result.errors, "3 个帐号中有 1 个没有记录步数。\n");
   EXPECT_FALSE(fs::exists(folder / "user.ini"));  // the window's account is not touched
   if (service->CanReadRecords()) {
@@ -213,7 +228,8 @@ TEST_F(CommandLine, NamesTheFileCannotHoldAreRefused) {
                            Text("a\nb"), Text(";c"), Text("")}) {
     CommandResult result = Run({"--accounts", "add", name}, "pw");
     EXPECT_EQ(result.status, 2) << name;
-    EXPECT_TRUE(TextStartsWith(result.errors, "update-steps: 帐号名“" + name + "”不可用：")) << name;
+    EXPECT_TRUE(TextStartsWith(result.errors, "update-steps: 帐号名“" + name + "”不可用："))
+        << name;
   }
   EXPECT_FALSE(fs::exists(folder / "accounts.ini"));
 }
@@ -284,9 +300,9 @@ TEST_F(CommandLine, ScheduledRunRetriesWhenNoReplyCameButNotAfterARefusal) {
   EXPECT_EQ(unreachable.status, 1);
   EXPECT_NE(unreachable.errors.find("重试 2 次后仍未成功"), Text::npos) << unreachable.errors;
 
-  CommandResult refused = Run({"--submit", "--scheduled", "--account", service->account() + "-3",
-                               "--password-stdin"},
-                              "wrong");
+  CommandResult refused =
+      Run({"--submit", "--scheduled", "--account", service->account() + "-3", "--password-stdin"},
+          "wrong");
   SetRetryPausesForTesting({});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.output, "帐号或密码错误\n");

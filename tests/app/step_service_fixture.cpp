@@ -49,9 +49,8 @@ bool StepServiceForTests::Start(std::string* reason) {
       return false;
     }
   }
-  running_->service =
-      std::make_unique<service_test::RunningService>(running_->database,
-                                                     std::vector<std::string>{}, LOCAL_TLS_DIR);
+  running_->service = std::make_unique<service_test::RunningService>(
+      running_->database, std::vector<std::string>{}, LOCAL_TLS_DIR);
   host_ = "127.0.0.1:" + std::to_string(running_->service->port());
   Aim();
   return true;

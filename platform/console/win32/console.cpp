@@ -5,8 +5,8 @@
 // After <windows.h>:
 #include <shellapi.h>
 
-#include "platform/console/console.h"
 #include "platform/codepage/codepage.h"
+#include "platform/console/console.h"
 
 namespace {
 
@@ -22,9 +22,9 @@ HANDLE StandardHandle(DWORD which) {
   if (!attached) return nullptr;
   handle = GetStdHandle(which);
   if (IsHandle(handle)) return handle;
-  handle = CreateFileW(which == STD_INPUT_HANDLE ? L"CONIN$" : L"CONOUT$",
-                       GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_EXISTING, 0, nullptr);
+  handle =
+      CreateFileW(which == STD_INPUT_HANDLE ? L"CONIN$" : L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (!IsHandle(handle)) return nullptr;
   SetStdHandle(which, handle);  // kept open for the rest of the run
   return handle;
