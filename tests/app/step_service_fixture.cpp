@@ -18,7 +18,9 @@ bool StepServiceForTests::Start(std::string* reason) {
   }
   account_ = account;
   password_ = password;
-  host_ = Text("127.0.0.1:") + port;
+  // By name: Wine's certificate policy matches a host name against the certificate, not an
+  // address.
+  host_ = Text("localhost:") + port;
   Aim();
   return true;
 }
