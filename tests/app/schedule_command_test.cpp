@@ -20,7 +20,8 @@ std::string Output(const std::string& command) {
   std::string output;
   if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
     char buffer[4096];
-    for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+    for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      output.append(buffer, got);
     pclose(pipe);
   }
   return output;
@@ -43,7 +44,9 @@ class DailySchedules : public TempRoot {
     UnscheduleDailyRun();
     TempRoot::TearDown();
   }
-  std::string Timer() const { return FileBytes("home/u/.config/systemd/user/update-steps-daily.timer"); }
+  std::string Timer() const {
+    return FileBytes("home/u/.config/systemd/user/update-steps-daily.timer");
+  }
   std::string Service() const {
     return FileBytes("home/u/.config/systemd/user/update-steps-daily.service");
   }
@@ -53,8 +56,9 @@ class DailySchedules : public TempRoot {
 TEST_F(DailySchedules, WithoutAUserManagerTheUnitsAreWrittenAndTheUserToldWhatToRun) {
   CommandResult scheduled = ScheduleDailyRun({7, 30, std::make_pair(8000LL, 12000LL), true});
   EXPECT_EQ(scheduled.status, 1);
-  EXPECT_TRUE(Has(scheduled.errors, "systemctl --user daemon-reload && systemctl --user enable "
-                                    "--now update-steps-daily.timer"))
+  EXPECT_TRUE(Has(scheduled.errors,
+                  "systemctl --user daemon-reload && systemctl --user enable "
+                  "--now update-steps-daily.timer"))
       << scheduled.errors;
   EXPECT_TRUE(Has(Timer(), "OnCalendar=*-*-* 07:30:00\n")) << Timer();
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -65,8 +69,9 @@ TEST_F(DailySchedules, WithoutAUserManagerTheUnitsAreWrittenAndTheUserToldWhatTo
   // verify --user wants a runtime folder, not a running manager.
   std::filesystem::create_directory(root / "runtime");
   std::string verify = "XDG_RUNTIME_DIR='" + (root / "runtime").string() +
-                       "' systemd-analyze verify --user '" + (units / "update-steps-daily.timer").string() +
-                       "' '" + (units / "update-steps-daily.service").string() + "'";
+                       "' systemd-analyze verify --user '" +
+                       (units / "update-steps-daily.timer").string() + "' '" +
+                       (units / "update-steps-daily.service").string() + "'";
   EXPECT_EQ(std::system((verify + " >/dev/null 2>&1").c_str()), 0) << Output(verify);
 
   CommandResult shown = ShowDailySchedule();

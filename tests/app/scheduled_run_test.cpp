@@ -74,12 +74,24 @@ TEST_F(ScheduledRun, RetriesOnlyWhatIsWorthRetryingThenGivesUpForTheDay) {
   };
   const std::vector<Case> cases = {
       {"recorded at once", {kRecorded}, 1, 0, "", "步数已更新: 13800138000: 数据提交成功"},
-      {"a refusal is final", {kRefused, kRecorded}, 1, 1, "13800138000: 密码错误\n",
+      {"a refusal is final",
+       {kRefused, kRecorded},
+       1,
+       1,
+       "13800138000: 密码错误\n",
        "步数更新失败: 13800138000: 密码错误"},
       {"busy, then recorded", {kBusy, kRecorded}, 2, 0, "第 2 次尝试成功。\n", "步数已更新"},
-      {"busy, then refused", {kBusy, kRefused}, 2, 1, "第 2 次尝试得到答复，不再重试。\n",
+      {"busy, then refused",
+       {kBusy, kRefused},
+       2,
+       1,
+       "第 2 次尝试得到答复，不再重试。\n",
        "步数更新失败: 13800138000: 密码错误"},
-      {"busy all day", {kBusy}, 4, 1, "重试 3 次后仍未成功，今天不再尝试。\n",
+      {"busy all day",
+       {kBusy},
+       4,
+       1,
+       "重试 3 次后仍未成功，今天不再尝试。\n",
        "步数更新失败: 服务繁忙，请稍后再试; 重试 3 次后仍未成功，今天不再尝试。"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -88,11 +100,13 @@ TEST_F(ScheduledRun, RetriesOnlyWhatIsWorthRetryingThenGivesUpForTheDay) {
     CommandResult result = RunScheduled(Attempts(c.results));
     EXPECT_EQ(calls, c.calls);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.errors.substr(result.errors.size() - std::min(result.errors.size(), c.errorsEnd.size())),
+    EXPECT_EQ(result.errors.substr(result.errors.size() -
+                                   std::min(result.errors.size(), c.errorsEnd.size())),
               c.errorsEnd);
     std::vector<std::string> lines = LogLines(FileBytes(kLog));
     ASSERT_EQ(lines.size(), i + 1);
-    EXPECT_TRUE(std::regex_search(lines.back(), std::regex("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ")))
+    EXPECT_TRUE(
+        std::regex_search(lines.back(), std::regex("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ")))
         << lines.back();
     EXPECT_TRUE(Has(lines.back(), c.logOutcome)) << lines.back();
     // No session bus here: the log says the user was not told.

@@ -31,7 +31,8 @@ TEST(SystemdUnits, EveryWordOfTheCommandComesBackAsItWas) {
     SCOPED_TRACE(service);
     EXPECT_EQ(CommandOfService(service), command);
   }
-  EXPECT_NE(ServiceUnitText({"/a b/c%d$e"}).find("ExecStart=\"/a b/c%%d$$e\"\n"), std::string::npos);
+  EXPECT_NE(ServiceUnitText({"/a b/c%d$e"}).find("ExecStart=\"/a b/c%%d$$e\"\n"),
+            std::string::npos);
 }
 
 TEST(SystemdUnits, ALineBreakInACommandIsRefusedNotWritten) {
