@@ -131,8 +131,8 @@ std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
 
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                 const char* fileName) {
-  if (section == nullptr || key == nullptr || value == nullptr || fileName == nullptr) return false;
-  if (!IsWritableProfileLine(section, key, value)) return false;
+  if (section == nullptr || key == nullptr || fileName == nullptr) return false;
+  if (!IsWritableProfileLine(section, key, value ? value : "")) return false;
   std::optional<std::string> path = PosixPath(fileName);
   if (!path) return false;
   std::optional<std::string> file = WrittenFile(*path);
@@ -140,7 +140,8 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
   std::string content;
   ReadResult read = ReadWholeFile(*file, &content);
   if (read == ReadResult::kFailed) return false;
-  std::string updated = SetProfileValue(content, section, key, value);
+  if (read == ReadResult::kMissing && value == nullptr) return true;  // nothing to remove
+  std::string updated = UpdatedProfile(content, section, key, value);
   if (read == ReadResult::kRead && updated == content) return true;  // already so
   return ReplaceFile(*file, updated);
 }

@@ -189,13 +189,39 @@ TEST_F(Profile, RefusesWritesThatWouldBreakTheFile) {
     const char *section, *key, *value;
   } refused[] = {
       {"s", "k", "v\r\nadmin=1"}, {"s", "k\n", "v"},   {"s]x", "k", "v"}, {"s", "a=b", "v"},
-      {"s", " [t]", "v"},         {"s", "  ", "v"},    {" ", "k", "v"},   {"s", "k", nullptr},
+      {"s", " [t]", "v"},         {"s", "  ", "v"},    {" ", "k", "v"},   {"s", "a=b", nullptr},
       {"s", nullptr, "v"},        {nullptr, "k", "v"},
   };
   for (const auto& r : refused) EXPECT_FALSE(Put(r.section, r.key, r.value));
   EXPECT_EQ(FileBytes("p.ini"), "[s]\r\nk=v\r\n");
   EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", "Z:\\missing\\p.ini"));
   EXPECT_FALSE(std::filesystem::exists(root / "missing"));
+}
+
+TEST_F(Profile, ANullKeyListsTheSectionAndANullValueRemovesAKey) {
+  auto keys = [this](const char* section, std::uint32_t size = 256) {
+    std::vector<char> buffer(size, 'x');
+    std::uint32_t count =
+        GetPrivateProfileStringA(section, nullptr, nullptr, buffer.data(), size, "Z:\\p.ini");
+    std::vector<std::string> names;
+    for (const char* name = buffer.data(); *name; name += std::strlen(name) + 1) {
+      names.emplace_back(name);
+    }
+    EXPECT_EQ(buffer[count], '\0');
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(keys("a"), Names{});  // no file
+  PutFile("p.ini", "[a]\r\none=1\r\n Two = 2\r\n\r\n[b]\r\nthree=3\r\n");
+  EXPECT_EQ(keys("A"), (Names{"one", "Two"}));
+  EXPECT_EQ(keys("missing"), Names{});
+  EXPECT_EQ(keys("a", 8), (Names{"one", "Tw"}));  // cut as Windows cuts it
+
+  EXPECT_TRUE(Put("a", "ONE", nullptr));
+  EXPECT_TRUE(Put("a", "gone", nullptr));
+  EXPECT_EQ(FileBytes("p.ini"), "[a]\r\n Two = 2\r\n\r\n[b]\r\nthree=3\r\n");
+  EXPECT_TRUE(WritePrivateProfileStringA("a", "k", nullptr, "Z:\\none.ini"));
+  EXPECT_FALSE(std::filesystem::exists(root / "none.ini"));
 }
 
 TEST_F(Profile, ReplacesTheFileKeepingItsMode) {

@@ -98,12 +98,24 @@ TEST_F(WindowsFiles, ProfileRefusesWritesThatWouldBreakTheFile) {
     const char *section, *key, *value;
   } refused[] = {
       {"s", "k", "v\r\nadmin=1"}, {"s", "k\n", "v"}, {"s]x", "k", "v"}, {"s", "a=b", "v"},
-      {"s", " [t]", "v"},         {"s", "  ", "v"},  {" ", "k", "v"},   {"s", "k", nullptr},
+      {"s", " [t]", "v"},         {"s", "  ", "v"},  {" ", "k", "v"},   {"s", "a=b", nullptr},
   };
   for (const auto& r : refused) EXPECT_FALSE(Put(r.section, r.key, r.value));
   EXPECT_EQ(FileBytes("p.ini"), "[s]\r\nk=v\r\n");
   EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", Path("missing\\p.ini").c_str()));
   EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+TEST_F(WindowsFiles, ProfileListsKeysAndRemovesOne) {
+  ASSERT_TRUE(Put("a", "one", "1"));
+  ASSERT_TRUE(Put("a", "二", "2"));
+  ASSERT_TRUE(Put("b", "three", "3"));
+  char buffer[256];
+  std::uint32_t count =
+      GetPrivateProfileStringA("a", nullptr, nullptr, buffer, sizeof buffer, Path("p.ini").c_str());
+  EXPECT_EQ(std::string(buffer, count + 1), std::string("one\0二\0", 8));
+  ASSERT_TRUE(Put("a", "one", nullptr));
+  EXPECT_EQ(FileBytes("p.ini"), "[a]\r\n二=2\r\n[b]\r\nthree=3\r\n");
 }
 
 TEST_F(WindowsFiles, ProfileIsReplacedWholeAndAReadOnlyFileIsLeftAlone) {
