@@ -7,8 +7,8 @@
 #include "app/command_result.h"
 
 struct DailySchedule {
-  int hour = 0;    // 0-23
-  int minute = 0;  // 0-59
+  int hour = 0;                                          // 0-23
+  int minute = 0;                                        // 0-59
   std::optional<std::pair<long long, long long>> range;  // --range LO-HI, when given
   bool all = false;                                      // --all
 };

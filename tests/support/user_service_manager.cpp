@@ -19,7 +19,8 @@ constexpr char kManager[] = "/usr/lib/systemd/systemd";
 
 // In the child: a mount namespace of its own where /run/systemd/system exists, then the manager.
 [[noreturn]] void RunManager() {
-  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+  if (unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
     _exit(90);
   }
   mkdir("/run/systemd", 0755);
@@ -58,7 +59,8 @@ UserServiceManager::UserServiceManager() {
     int status = 0;
     if (waitpid(manager_, &status, WNOHANG) == manager_) {
       manager_ = -1;
-      why_ = "systemd --user ended at once (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+      why_ =
+          "systemd --user ended at once (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

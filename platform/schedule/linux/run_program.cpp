@@ -5,8 +5,8 @@
 #include <sys/wait.h>
 #include <time.h>
 
-#include <chrono>
 #include <fcntl.h>
+#include <chrono>
 
 extern char** environ;
 

@@ -104,15 +104,15 @@ SchedulerResult RegisterDailyRun(const DailyRun& run) {
                              kEnableByHand);
   }
   // restart rather than start: a timer already running takes its new time.
-  if (Systemctl({"enable", kTimerUnitName}) != 0 ||
-      Systemctl({"restart", kTimerUnitName}) != 0) {
-    return Result(false, written + "但 systemctl --user 未能启用定时器。请执行：\n" +
-                             kEnableByHand);
+  if (Systemctl({"enable", kTimerUnitName}) != 0 || Systemctl({"restart", kTimerUnitName}) != 0) {
+    return Result(false,
+                  written + "但 systemctl --user 未能启用定时器。请执行：\n" + kEnableByHand);
   }
   return Result(true, written + "定时器已由 systemctl --user 启用。\n");
 }
 
 std::optional<DailyRun> RegisteredDailyRun(Text* note) {
+  if (note) note->clear();
   std::string folder = UnitFolder();
   std::string timerPath = folder + "/" + kTimerUnitName;
   std::string servicePath = folder + "/" + kServiceUnitName;
@@ -133,13 +133,15 @@ std::optional<DailyRun> RegisteredDailyRun(Text* note) {
   run.hour = time->first;
   run.minute = time->second;
   run.program = GbkFromUtf8(command->front());
-  for (std::size_t i = 1; i < command->size(); ++i) run.arguments.push_back(GbkFromUtf8((*command)[i]));
+  for (std::size_t i = 1; i < command->size(); ++i)
+    run.arguments.push_back(GbkFromUtf8((*command)[i]));
   if (note) {
     bool active = Systemctl({"is-enabled", "--quiet", kTimerUnitName}) == 0;
-    *note = GbkFromUtf8(timerPath + "\n" +
-                        (active ? "定时器已启用（systemctl --user）。\n"
-                                : std::string("定时器未启用，或 systemctl --user 不可用。请执行：\n") +
-                                      kEnableByHand));
+    *note =
+        GbkFromUtf8(timerPath + "\n" +
+                    (active ? "定时器已启用（systemctl --user）。\n"
+                            : std::string("定时器未启用，或 systemctl --user 不可用。请执行：\n") +
+                                  kEnableByHand));
   }
   return run;
 }

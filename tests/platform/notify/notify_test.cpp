@@ -28,7 +28,9 @@ class Session : public testing::Test {
  protected:
   void SetUp() override { unsetenv("XDG_RUNTIME_DIR"); }
   void TearDown() override { unsetenv("DBUS_SESSION_BUS_ADDRESS"); }
-  void UseBus(const std::string& address) { setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1); }
+  void UseBus(const std::string& address) {
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+  }
 };
 
 TEST_F(Session, TitleAndMessageReachTheServiceInUtf8) {
