@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "platform/codepage/codepage.h"
 
@@ -20,6 +21,16 @@ bool WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(written);
   }
   return true;
+}
+
+// The terminal's settings while a hidden line is read, put back should a signal end the program
+// meanwhile (Ctrl-C at the prompt must not leave the terminal without echo).
+termios typedSettings;
+
+void RestoreEchoAndReraise(int signal) {
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &typedSettings);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
 }
 
 std::string ReadLineBytes(int fd) {
@@ -49,16 +60,18 @@ bool WriteConsoleText(ConsoleStream stream, std::string_view gbk) {
 }
 
 std::string ReadHiddenLine(std::string_view gbkPrompt) {
-  termios typed;
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &typed) != 0) {
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &typedSettings) != 0) {
     return GbkFromUtf8(ReadLineBytes(STDIN_FILENO));
   }
   WriteConsoleText(ConsoleStream::error, gbkPrompt);
-  termios hidden = typed;
+  termios hidden = typedSettings;
   hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  for (int signal : signals) std::signal(signal, RestoreEchoAndReraise);
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
   std::string line = ReadLineBytes(STDIN_FILENO);
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &typed);
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &typedSettings);
+  for (int signal : signals) std::signal(signal, SIG_DFL);
   WriteConsoleText(ConsoleStream::error, "\n");  // the Enter that was not echoed
   return GbkFromUtf8(line);
 }
