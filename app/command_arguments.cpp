@@ -71,6 +71,41 @@ std::optional<std::pair<int, int>> ParseTime(const Text& text) {
   return std::pair<int, int>(*hour, *minute);
 }
 
+// --accounts add NAME | list | remove NAME into command; what is wrong, or empty.
+Text ReadAccountsWords(const TextArray& words, ParsedCommand& command) {
+  if (words.empty()) return "--accounts 后面须是 add 帐号名、list 或 remove 帐号名。";
+  const Text& verb = words[0];
+  std::size_t taken = 1;
+  if (verb == "list") {
+    command.accounts = AccountsAction::list;
+  } else if (verb == "add" || verb == "remove") {
+    command.accounts = verb == "add" ? AccountsAction::add : AccountsAction::remove;
+    if (words.size() < 2) return "--accounts " + verb + " 后面缺少帐号名。";
+    command.accountName = words[1];
+    taken = 2;
+    Text problem = AccountNameProblem(command.accountName);
+    if (!problem.empty()) return "帐号名“" + command.accountName + "”不可用：" + problem;
+  } else {
+    return "--accounts 后面须是 add、list 或 remove，而不是“" + verb + "”。";
+  }
+  if (words.size() > taken) return "多余的参数“" + words[taken] + "”。";
+  return Text();
+}
+
+// --schedule [HH:MM] into command (its --range and --all already read); what is wrong, or empty.
+Text ReadScheduleWords(const TextArray& words, ParsedCommand& command) {
+  if (words.size() > 1) return "多余的参数“" + words[1] + "”。";
+  if (words.empty()) {
+    if (command.submit.range || command.submit.all) {
+      return "--range 与 --all 要和时间一起给出，例如 --schedule 07:30 --all。";
+    }
+    return Text();
+  }
+  command.time = ParseTime(words[0]);
+  if (!command.time) return "时间“" + words[0] + "”须写成“时:分”（24小时制），例如 07:30。";
+  return Text();
+}
+
 ParseResult Problem(const Text& problem) { return {std::nullopt, problem}; }
 
 }  // namespace
@@ -161,33 +196,9 @@ ParseResult ParseCommandLine(const TextArray& arguments) {
     }
   }
 
-  if (command.action == CommandAction::accounts) {
-    if (positional.empty())
-      return Problem("--accounts 后面须是 add 帐号名、list 或 remove 帐号名。");
-    const Text& verb = positional[0];
-    const std::size_t words = verb == "list" ? 1 : 2;
-    if (verb == "list") {
-      command.accounts = AccountsAction::list;
-    } else if (verb == "add" || verb == "remove") {
-      command.accounts = verb == "add" ? AccountsAction::add : AccountsAction::remove;
-      if (positional.size() < 2) return Problem("--accounts " + verb + " 后面缺少帐号名。");
-      command.accountName = positional[1];
-      Text problem = AccountNameProblem(command.accountName);
-      if (!problem.empty()) return Problem("帐号名“" + command.accountName + "”不可用：" + problem);
-    } else {
-      return Problem("--accounts 后面须是 add、list 或 remove，而不是“" + verb + "”。");
-    }
-    if (positional.size() > words) return Problem("多余的参数“" + positional[words] + "”。");
-  } else if (command.action == CommandAction::schedule) {
-    if (positional.size() > 1) return Problem("多余的参数“" + positional[1] + "”。");
-    if (!positional.empty()) {
-      command.time = ParseTime(positional[0]);
-      if (!command.time) {
-        return Problem("时间“" + positional[0] + "”须写成“时:分”（24小时制），例如 07:30。");
-      }
-    } else if (range || submit.all) {
-      return Problem("--range 与 --all 要和时间一起给出，例如 --schedule 07:30 --all。");
-    }
-  }
+  Text problem;
+  if (command.action == CommandAction::accounts) problem = ReadAccountsWords(positional, command);
+  if (command.action == CommandAction::schedule) problem = ReadScheduleWords(positional, command);
+  if (!problem.empty()) return Problem(problem);
   return {command, Text()};
 }
