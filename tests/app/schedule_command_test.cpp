@@ -150,7 +150,9 @@ TEST_F(DailySchedules, UnitsChangedByHandAreReportedNotMisread) {
   EXPECT_EQ(shown.status, 0);
   EXPECT_EQ(shown.output, "尚未登记每日运行。\n");
   EXPECT_TRUE(Has(shown.errors, "--unschedule")) << shown.errors;
-  EXPECT_EQ(UnscheduleDailyRun().status, 0);
+  CommandResult removed = UnscheduleDailyRun();
+  EXPECT_EQ(removed.status, 0);
+  EXPECT_EQ(removed.output, "已取消每日运行。\n");
   EXPECT_FALSE(std::filesystem::exists(units / "update-steps-daily.timer"));
 }
 

@@ -239,6 +239,8 @@ bool IsMissing(HRESULT result) {
 
 void NameDailyRunForTesting(const std::wstring& name) { testingName = name; }
 
+Text ProgramToRun() { return Gbk(RunningProgram()); }
+
 SchedulerResult RegisterDailyRun(const DailyRun& run) {
   ComApartment apartment;
   if (!apartment.ready()) return {false, GbkFromUtf8("无法使用 COM。\n")};
