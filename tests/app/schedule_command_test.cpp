@@ -2,6 +2,7 @@
 // throw-away home, and a user manager of the test's own where one can run.
 #include "app/schedule_command.h"
 
+#include "tests/support/notification_server.h"
 #include "tests/support/private_loopback.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/user_service_manager.h"
@@ -199,6 +200,11 @@ TEST_F(DailySchedules, WithAUserManagerARunOfTheRegisteredServiceRecordsACount) 
       << scheduled;
   EXPECT_TRUE(Has(Output("systemctl --user list-timers --all"), "update-steps-daily.timer"));
 
+  // The user bus the manager runs (dbus-user-session), with a notification service on it.
+  NotificationServer notifications("unix:path=" + manager.runtime() + "/bus",
+                                   NotificationServer::Behaviour::kAnswers);
+  ASSERT_TRUE(notifications.ready());
+
   // What the timer starts at its time (Type=oneshot: systemctl waits for the run to end).
   EXPECT_EQ(std::system("systemctl --user start update-steps-daily.service"), 0)
       << Output("journalctl --user -u update-steps-daily.service --no-pager");
@@ -208,8 +214,12 @@ TEST_F(DailySchedules, WithAUserManagerARunOfTheRegisteredServiceRecordsACount) 
   if (tab != std::string::npos) steps = std::atoi(records.c_str() + tab + 1);
   EXPECT_GE(steps, 8000) << records;
   EXPECT_LE(steps, 12000) << records;
-  EXPECT_TRUE(Has(FileBytes("home/u/Documents/Vormeth/run.log"), "步数已更新"))
-      << FileBytes("home/u/Documents/Vormeth/run.log");
+  std::string log = FileBytes("home/u/Documents/Vormeth/run.log");
+  EXPECT_TRUE(Has(log, "步数已更新: runner: 数据提交成功")) << log;
+  EXPECT_FALSE(Has(log, "未能显示通知")) << log;
+  auto received = notifications.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].summary, reinterpret_cast<const char*>(u8"步数已更新"));
 }
 
 }  // namespace
