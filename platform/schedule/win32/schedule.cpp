@@ -152,8 +152,8 @@ std::wstring RunningProgram() {
 
 // The definition of the daily run: a daily trigger at the given time with a random delay, a run
 // missed while the computer was off started when it is next available, one still running after
-// an hour stopped (its retries take about twenty minutes). It runs with the user's
-// own, limited rights: the default principal, logged on as the registration says.
+// an hour stopped (its retries take about twenty minutes). It runs with the user's own, limited
+// rights: the default principal, logged on as the registration says.
 HRESULT Define(ITaskService* service, const DailyRun& run, Com<ITaskDefinition>& definition) {
   HRESULT result = service->NewTask(0, definition.put());
   Com<IRegistrationInfo> info;
