@@ -26,8 +26,11 @@ Text OneLogLine(const Text& line) {
 Text RunLogPath() { return DataDirectory + "\\run.log"; }
 
 bool AppendRunLog(const Text& path, const Text& line) {
+  // Without a drive the documents folder is unknown: no guessing where the log would land.
+  if (!EnsureDirectoryPath(path)) return false;
   std::string content;
-  ReadWholeFileA(path.c_str(), &content);  // a missing log starts empty
+  // A missing log starts empty; one that is there but cannot be read is left as it is.
+  if (!ReadWholeFileA(path.c_str(), &content) && PathExists(path)) return false;
   TextArray lines;
   for (const Text& kept : SplitText(content, "\n")) {
     Text bare = TextRight(kept, 1) == "\r" ? TextLeft(kept, TextLength(kept) - 1) : kept;
@@ -37,6 +40,5 @@ bool AppendRunLog(const Text& path, const Text& line) {
   std::size_t first = lines.size() > kRunLogLines ? lines.size() - kRunLogLines : 0;
   Text updated;
   for (std::size_t i = first; i < lines.size(); ++i) updated += lines[i] + "\r\n";
-  EnsureDirectoryPath(path);
   return ReplaceWholeFileA(path.c_str(), updated);
 }

@@ -13,5 +13,6 @@ Text RunLogPath();
 // Adds line to the end of the log at path (its line breaks become spaces, a longer line is cut
 // where a character starts) and drops the oldest lines beyond kRunLogLines. The file is replaced
 // as a whole like the settings file (a new one for its owner alone); its folder is made when
-// missing. False when it could not be written.
+// missing. False when it could not be written, or when path has no drive (the documents folder
+// was not found).
 bool AppendRunLog(const Text& path, const Text& line);

@@ -15,7 +15,7 @@ Text ClockText(int hour, int minute) {
 
 // The command line the scheduler starts, as the user would type it.
 Text CommandText(const DailyRun& run) {
-  Text program = run.program.empty() ? Text("update-steps") : run.program;
+  const Text& program = run.program;
   Text command = FindText(program, " ", std::nullopt, false) > 0 ? "\"" + program + "\"" : program;
   for (const Text& argument : run.arguments) command += " " + argument;
   return command;
@@ -33,6 +33,7 @@ CommandResult ScheduleDailyRun(const DailySchedule& schedule) {
     return CommandResult{1, "", "时间应为 00:00 到 23:59。\n"};
   }
   DailyRun run;
+  run.program = ProgramToRun();
   run.hour = schedule.hour;
   run.minute = schedule.minute;
   run.arguments = {"--submit", "--scheduled"};
@@ -46,6 +47,17 @@ CommandResult ScheduleDailyRun(const DailySchedule& schedule) {
   if (!registered.done) {
     return CommandResult{1, "", "未能登记每日运行。\n" + registered.note};
   }
+  // A scheduler may accept the task and still drop parts of it (Wine's keeps neither trigger nor
+  // program): only what reads back as asked counts as registered.
+  std::optional<DailyRun> kept = RegisteredDailyRun(nullptr);
+  if (!kept || kept->hour != run.hour || kept->minute != run.minute ||
+      kept->arguments != run.arguments) {
+    RemoveDailyRun();
+    return CommandResult{1, "",
+                         "未能登记每日运行：计划程序接受了任务，却没有保存它的时间或命令，"
+                         "已将其删除。\n" +
+                             registered.note};
+  }
   return CommandResult{0, "已登记每日运行：" + Described(run) + registered.note, ""};
 }
 
@@ -57,7 +69,9 @@ CommandResult ShowDailySchedule() {
 }
 
 CommandResult UnscheduleDailyRun() {
-  bool wasRegistered = RegisteredDailyRun(nullptr).has_value();
+  // One the scheduler holds but that cannot be read back (changed by hand) counts as registered.
+  Text note;
+  bool wasRegistered = RegisteredDailyRun(&note).has_value() || !note.empty();
   SchedulerResult removed = RemoveDailyRun();
   if (!removed.done) return CommandResult{1, "", "未能取消每日运行。\n" + removed.note};
   return CommandResult{0, wasRegistered ? "已取消每日运行。\n" : "尚未登记每日运行，无需取消。\n",

@@ -15,14 +15,16 @@ struct DailyRun {
   int hour = 0;         // 0-23, local time
   int minute = 0;       // 0-59
   TextArray arguments;  // what the program is started with, after its own path
-  Text program;         // the program started (filled in when read back; registering uses the
-                        // running program's own path)
+  Text program;         // the program started (read back; registering uses ProgramToRun())
 };
 
 struct SchedulerResult {
   bool done = false;
   Text note;  // lines for the user, each ending in "\n": where it went, what failed, what to do
 };
+
+// The program a registered run starts: this one, by its full path.
+Text ProgramToRun();
 
 // Registers run (replacing an earlier one) and makes it active. Not done, with the reason in the
 // note, when it could not be registered or not made active (the note says what to do by hand).

@@ -158,7 +158,7 @@ TEST_F(ScheduledRun, TheLogKeepsTheLastHundredLinesForItsOwnerAlone) {
   EXPECT_EQ(entry.st_mode & 0777, 0640u);
 }
 
-TEST_F(ScheduledRun, AnUnwritableLogIsReportedAndTheResultKept) {
+TEST_F(ScheduledRun, ALogThatCannotBeWrittenIsReportedAndTheResultKept) {
   std::filesystem::create_directories(root / "home/u/Documents/Vormeth");
   PutFile(kLog, "earlier\r\n");
   chmod((root / kLog).c_str(), 0444);
@@ -167,6 +167,12 @@ TEST_F(ScheduledRun, AnUnwritableLogIsReportedAndTheResultKept) {
   EXPECT_EQ(result.output, kRecorded.result.output);
   EXPECT_TRUE(Has(result.errors, "无法写入运行记录")) << result.errors;
   EXPECT_EQ(FileBytes(kLog), "earlier\r\n");
+
+  // Something there that cannot be read is not replaced by a fresh log.
+  std::filesystem::remove(root / kLog);
+  std::filesystem::create_directories(root / kLog / "kept");
+  EXPECT_TRUE(Has(RunScheduled(Attempts({kRecorded})).errors, "无法写入运行记录"));
+  EXPECT_TRUE(std::filesystem::exists(root / kLog / "kept"));
 }
 
 }  // namespace

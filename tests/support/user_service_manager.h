@@ -18,6 +18,9 @@ class UserServiceManager {
   UserServiceManager& operator=(const UserServiceManager&) = delete;
 
   const std::string& why() const { return why_; }
+  // The manager's runtime folder (its private socket, and the user bus "bus" where the manager
+  // runs one).
+  const std::string& runtime() const { return runtime_; }
 
  private:
   std::string runtime_;

@@ -81,6 +81,8 @@ SchedulerResult Result(bool done, const std::string& utf8Note) {
 
 }  // namespace
 
+Text ProgramToRun() { return GbkFromUtf8(RunningProgram()); }
+
 SchedulerResult RegisterDailyRun(const DailyRun& run) {
   std::string folder = UnitFolder();
   std::string program = RunningProgram();

@@ -14,7 +14,8 @@ inline constexpr char kServiceUnitName[] = "update-steps-daily.service";
 // start of the user's manager.
 std::string TimerUnitText(int hour, int minute);
 
-// The service: runs command (an absolute program path, then its arguments) once. Empty when a
+// The service: runs command (an absolute program path, then its arguments) once, stopped if it
+// is still running after an hour (its retries take about twenty minutes). Empty when a
 // word holds a control character, which a unit file line cannot carry.
 std::string ServiceUnitText(const std::vector<std::string>& command);
 

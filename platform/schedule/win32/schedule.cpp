@@ -151,8 +151,9 @@ std::wstring RunningProgram() {
 }
 
 // The definition of the daily run: a daily trigger at the given time with a random delay, a run
-// missed while the computer was off started when it is next available. It runs with the user's
-// own, limited rights: the default principal, logged on as the registration says.
+// missed while the computer was off started when it is next available, one still running after
+// an hour stopped (its retries take about twenty minutes). It runs with the user's own, limited
+// rights: the default principal, logged on as the registration says.
 HRESULT Define(ITaskService* service, const DailyRun& run, Com<ITaskDefinition>& definition) {
   HRESULT result = service->NewTask(0, definition.put());
   Com<IRegistrationInfo> info;
@@ -238,6 +239,8 @@ bool IsMissing(HRESULT result) {
 }  // namespace
 
 void NameDailyRunForTesting(const std::wstring& name) { testingName = name; }
+
+Text ProgramToRun() { return Gbk(RunningProgram()); }
 
 SchedulerResult RegisterDailyRun(const DailyRun& run) {
   ComApartment apartment;

@@ -239,6 +239,26 @@ TEST_F(Profile, ReplacesTheFileKeepingItsMode) {
   EXPECT_EQ(entries, 1);  // no temporary file left behind
 }
 
+// Whole files (the run log) are replaced the way the profile is: a new one for its owner alone,
+// a mode kept, a read-only file and a missing folder refused, no temporary file left.
+TEST_F(Profile, WholeFilesAreReadAndReplacedLikeTheProfile) {
+  std::string content;
+  EXPECT_FALSE(ReadWholeFileA("Z:\\w.log", &content));
+  ASSERT_TRUE(ReplaceWholeFileA("Z:\\w.log", "one\r\n"));
+  EXPECT_EQ(std::filesystem::status(root / "w.log").permissions(), std::filesystem::perms(0600));
+  std::filesystem::permissions(root / "w.log", std::filesystem::perms(0640));
+  ASSERT_TRUE(ReplaceWholeFileA("Z:\\w.log", std::string("one\r\ntwo\0\r\n", 12)));
+  ASSERT_TRUE(ReadWholeFileA("Z:\\w.log", &content));
+  EXPECT_EQ(content, std::string("one\r\ntwo\0\r\n", 12));
+  EXPECT_EQ(std::filesystem::status(root / "w.log").permissions(), std::filesystem::perms(0640));
+
+  std::filesystem::permissions(root / "w.log", std::filesystem::perms(0444));
+  EXPECT_FALSE(ReplaceWholeFileA("Z:\\w.log", "three\r\n"));
+  EXPECT_FALSE(ReplaceWholeFileA("Z:\\missing\\w.log", "three\r\n"));
+  EXPECT_EQ(FileBytes("w.log"), std::string("one\r\ntwo\0\r\n", 12));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root), {}), 2);  // home, w.log
+}
+
 // The rename that replaces the file would ignore the file's own mode: a file without write
 // rights is refused before anything is written, as Windows refuses a read-only file.
 TEST_F(Profile, AReadOnlyFileIsNotChanged) {

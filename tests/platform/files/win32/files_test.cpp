@@ -136,6 +136,25 @@ TEST_F(WindowsFiles, ProfileIsReplacedWholeAndAReadOnlyFileIsLeftAlone) {
   EXPECT_EQ(entries, 1);
 }
 
+TEST_F(WindowsFiles, WholeFilesAreReadAndReplacedLikeTheProfile) {
+  std::string content;
+  EXPECT_FALSE(ReadWholeFileA(Path("运行.log").c_str(), &content));
+  ASSERT_TRUE(ReplaceWholeFileA(Path("运行.log").c_str(), "one\r\n"));
+  ASSERT_TRUE(ReplaceWholeFileA(Path("运行.log").c_str(), "one\r\ntwo\r\n"));
+  ASSERT_TRUE(ReadWholeFileA(Path("运行.log").c_str(), &content));
+  EXPECT_EQ(content, "one\r\ntwo\r\n");
+  EXPECT_FALSE(ReplaceWholeFileA(Path("missing\\w.log").c_str(), "x"));
+
+  fs::permissions(folder / fs::path(Utf16FromGbk("运行.log")),
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_FALSE(ReplaceWholeFileA(Path("运行.log").c_str(), "three\r\n"));
+  EXPECT_EQ(FileBytes("运行.log"), "one\r\ntwo\r\n");
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) entries += entry.is_regular_file();
+  EXPECT_EQ(entries, 1);  // no temporary file left behind
+}
+
 TEST_F(WindowsFiles, DocumentsFolderGbkCannotNameBecomesDriveY) {
   EXPECT_EQ(DocumentsGbkPath(u"C:\\users\\u\\文档", MAX_PATH), "C:\\users\\u\\文档");
   EXPECT_EQ(WidePath("Y:\\p.ini"), u"Y:\\p.ini");  // no such drive yet
