@@ -345,8 +345,8 @@ bool CreateControl(Part* part, Part* parent) {
   if (control.kind == ControlKind::editBox) {
     part->background = CreateSolidBrush(ColourOf(control.backgroundColour));
     SendMessageW(part->handle, EM_SETLIMITTEXT, 0, 0);  // no limit of its own
-    // Narrow margins, so the 40-pixel range boxes show all five digits.
-    SendMessageW(part->handle, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
+    // No margins inside the sunken edge, so the 40-pixel range boxes show all five digits.
+    SendMessageW(part->handle, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
     if (control.inputMode == InputMode::password && control.maskCharacter) {
       SendMessageW(part->handle, EM_SETPASSWORDCHAR,
                    static_cast<WPARAM>(static_cast<unsigned char>(control.maskCharacter)), 0);
