@@ -157,14 +157,15 @@ LRESULT CALLBACK SurfaceProcedure(HWND handle, UINT message, WPARAM wParam, LPAR
       return 0;
     case WM_ACTIVATE:
       if (!part || part->control) break;
-      // The focus comes back to where it was, else to the first control that takes it.
+      // The focus comes back to where it was, else to the first control that takes it, else to
+      // the window itself (so its keys, Esc among them, still reach it).
       if (LOWORD(wParam) == WA_INACTIVE) {
         HWND focus = GetFocus();
         SetPropW(handle, L"focus", IsChild(handle, focus) ? focus : nullptr);
       } else if (!HIWORD(wParam)) {
         HWND focus = static_cast<HWND>(GetPropW(handle, L"focus"));
         if (!focus || !IsChild(handle, focus)) focus = GetNextDlgTabItem(handle, nullptr, FALSE);
-        if (focus) SetFocus(focus);
+        SetFocus(focus ? focus : handle);
       }
       return 0;
     case WM_NCDESTROY:
