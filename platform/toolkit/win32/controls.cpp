@@ -157,14 +157,15 @@ LRESULT CALLBACK SurfaceProcedure(HWND handle, UINT message, WPARAM wParam, LPAR
       return 0;
     case WM_ACTIVATE:
       if (!part || part->control) break;
-      // The focus comes back to where it was, else to the first control that takes it.
+      // The focus comes back to where it was, else to the first control that takes it, else to
+      // the window itself (so its keys, Esc among them, still reach it).
       if (LOWORD(wParam) == WA_INACTIVE) {
         HWND focus = GetFocus();
         SetPropW(handle, L"focus", IsChild(handle, focus) ? focus : nullptr);
       } else if (!HIWORD(wParam)) {
         HWND focus = static_cast<HWND>(GetPropW(handle, L"focus"));
         if (!focus || !IsChild(handle, focus)) focus = GetNextDlgTabItem(handle, nullptr, FALSE);
-        if (focus) SetFocus(focus);
+        SetFocus(focus ? focus : handle);
       }
       return 0;
     case WM_NCDESTROY:
@@ -345,8 +346,8 @@ bool CreateControl(Part* part, Part* parent) {
   if (control.kind == ControlKind::editBox) {
     part->background = CreateSolidBrush(ColourOf(control.backgroundColour));
     SendMessageW(part->handle, EM_SETLIMITTEXT, 0, 0);  // no limit of its own
-    // Narrow margins, so the 40-pixel range boxes show all five digits.
-    SendMessageW(part->handle, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
+    // No margins inside the sunken edge, so the 40-pixel range boxes show all five digits.
+    SendMessageW(part->handle, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
     if (control.inputMode == InputMode::password && control.maskCharacter) {
       SendMessageW(part->handle, EM_SETPASSWORDCHAR,
                    static_cast<WPARAM>(static_cast<unsigned char>(control.maskCharacter)), 0);

@@ -113,8 +113,12 @@ void WatchMessages(std::function<void(const ShownMessage&)> watcher) {
 void ShowMessage(const Text& text, const Text& caption) {
   InitialiseToolkit();
   const UINT_PTR timer = messageWatcher ? SetTimer(nullptr, 0, 10, WatchBox) : 0;
+  HWND active = GetActiveWindow();
   // Task-modal: every window of the program waits for the box, which no window owns.
   MessageBoxW(nullptr, ShownText(text).c_str(), WideFromGbk(caption).c_str(),
               MB_OK | MB_TASKMODAL | MB_SETFOREGROUND);
   if (timer) KillTimer(nullptr, timer);
+  // An unowned box hands the activation back to no one in particular: the window that had it
+  // takes it again, so its keys (Esc among them) work at once.
+  if (active && IsWindow(active)) SetForegroundWindow(active);
 }
