@@ -10,17 +10,18 @@
 set -uo pipefail
 exe=$1 window_texts=$2 shots=$3/wine
 here=$(dirname "$0")
-# shellcheck source=tests/app/win32/wine_scene.sh
-source "$here/wine_scene.sh"
+# shellcheck source=tests/app/win32/wine_test_env.sh
+source "$here/wine_test_env.sh"
 # shellcheck source=tools/window_driving.sh
 source "$source_dir/tools/window_driving.sh"
 : "${STEP_SERVICE_GUI_PORT:?}" "${STEP_SERVICE_GUI_DB:?}" "${STEP_SERVICE_TEST_ACCOUNT:?}"
 : "${STEP_SERVICE_TEST_PASSWORD:?}"
 account=$STEP_SERVICE_TEST_ACCOUNT password=$STEP_SERVICE_TEST_PASSWORD
 mkdir -p "$shots"
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/wine_submission.XXXXXX")
-settings=$(wine_documents)/Vormeth/user.ini
+documents=$(wine_documents) || exit 1
+settings=$documents/Vormeth/user.ini
 rm -rf "$(dirname "$settings")"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/wine_submission.XXXXXX")
 
 # The program calls the service as localhost: Wine checks no IP address in a certificate.
 STEP_SERVICE_TEST_HOST=localhost:$STEP_SERVICE_GUI_PORT "$wine_run" "$exe" &

@@ -13,8 +13,8 @@
 set -uo pipefail
 exe=$1 shots=$2
 here=$(dirname "$0")
-# shellcheck source=tests/app/win32/wine_scene.sh
-source "$here/wine_scene.sh"
+# shellcheck source=tests/app/win32/wine_test_env.sh
+source "$here/wine_test_env.sh"
 
 # Rectangles in the windows (x y w h): labels, then edit boxes and buttons. The title label of
 # MainWindow stops short of the minimise button, which lies under it and is compared.
@@ -27,7 +27,8 @@ home=$(mktemp -d "${TMPDIR:-/tmp}/wine_windows.XXXXXX")
 trap 'rm -rf "$home"' EXIT
 env -u QT_QPA_PLATFORM HOME="$home" XDG_RUNTIME_DIR="$home" "$source_dir/tests/app/window_checks.sh" "$shots/linux" \
   "$LINUX_BUILD_DIR/bin/update-steps" || { echo "FAILED: the Linux program's windows"; exit 1; }
-rm -rf "$(wine_documents)/Vormeth"
+documents=$(wine_documents) || exit 1
+rm -rf "$documents/Vormeth"
 "$source_dir/tests/app/window_checks.sh" "$shots/wine" "$wine_run" "$exe" ||
   { echo "FAILED: the Windows program's windows under Wine"; exit 1; }
 

@@ -16,4 +16,6 @@ wine_documents() {
   for folder in "$WINEPREFIX"/drive_c/users/*/Documents; do
     case "$folder" in */users/Public/*) ;; *) echo "$folder" && return ;; esac
   done
+  echo "The prefix $WINEPREFIX has no user's Documents folder." >&2
+  return 1
 }
