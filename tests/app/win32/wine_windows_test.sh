@@ -18,15 +18,17 @@ source "$here/wine_test_env.sh"
 
 # Rectangles in the windows (x y w h): labels, then edit boxes and buttons. The title label of
 # MainWindow stops short of the minimise button, which lies under it and is compared.
-main_labels=("4 8 216 32" "12 65 96 32" "12 105 96 32" "12 146 96 32" "36 192 72 32" "157 202 16 24")
+main_labels=("4 8 216 32" "12 65 96 32" "12 105 96 32" "12 146 96 32" "36 192 72 32"
+  "157 202 16 24")
 main_controls=("116 73 150 24" "116 113 150 24" "116 154 150 24" "116 200 40 24" "174 200 40 24"
   "222 193 40 34" "113 250 96 40")
 help_labels=("7 8 272 32" "32 72 256 168")
 
 home=$(mktemp -d "${TMPDIR:-/tmp}/wine_windows.XXXXXX")
 trap 'rm -rf "$home"' EXIT
-env -u QT_QPA_PLATFORM HOME="$home" XDG_RUNTIME_DIR="$home" "$source_dir/tests/app/window_checks.sh" "$shots/linux" \
-  "$LINUX_BUILD_DIR/bin/update-steps" || { echo "FAILED: the Linux program's windows"; exit 1; }
+env -u QT_QPA_PLATFORM HOME="$home" XDG_RUNTIME_DIR="$home" \
+  "$source_dir/tests/app/window_checks.sh" "$shots/linux" "$LINUX_BUILD_DIR/bin/update-steps" ||
+  { echo "FAILED: the Linux program's windows"; exit 1; }
 documents=$(wine_documents) || exit 1
 rm -rf "$documents/Vormeth"
 "$source_dir/tests/app/window_checks.sh" "$shots/wine" "$wine_run" "$exe" ||
