@@ -79,7 +79,11 @@ make_wrong_name_certs "$scratch/wrong_name"
 port_ours="" port_foreign="" port_wrong_name=""
 start_service() {  # NAME CERT_DIR; sets port_NAME
   local name=$1 certs=$2 db="$scratch/$1.db" port_file="$scratch/$1.port"
-  printf 'windows-test-password\n' | build/bin/step-service account add windows-test --db "$db" >/dev/null
+  # Three accounts of one password: the command line's --all needs several.
+  for account in windows-test windows-test-2 windows-test-3; do
+    printf 'windows-test-password\n' |
+      build/bin/step-service account add "$account" --db "$db" >/dev/null
+  done
   build/bin/step-service serve --listen 127.0.0.1:0 --cert "$certs/server.pem" \
     --key "$certs/server.key" --db "$db" --port-file "$port_file" >"$scratch/$name.log" 2>&1 &
   service_pids+=($!)
