@@ -14,8 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "platform/toolkit/qt/message_text_view.h"
 #include "platform/toolkit/message_watch.h"
+#include "platform/toolkit/qt/message_text_view.h"
 #include "platform/toolkit/qt/qt_text.h"
 #include "platform/toolkit/toolkit.h"
 

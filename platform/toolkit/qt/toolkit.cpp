@@ -8,8 +8,8 @@
 #include <QScreen>
 
 #include <map>
-#include <utility>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/toolkit/busy_wait.h"

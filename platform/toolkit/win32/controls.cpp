@@ -145,9 +145,8 @@ LRESULT CALLBACK SurfaceProcedure(HWND handle, UINT message, WPARAM wParam, LPAR
       return TRUE;  // WM_PAINT covers everything
     case WM_PAINT:
       if (!part) break;
-      PaintBuffered(handle, [part](HDC target, const RECT& client) {
-        PaintSurface(target, *part, client);
-      });
+      PaintBuffered(
+          handle, [part](HDC target, const RECT& client) { PaintSurface(target, *part, client); });
       return 0;
     case WM_CLOSE:
       if (!part || part->control) break;
@@ -188,8 +187,7 @@ LRESULT CALLBACK SurfaceProcedure(HWND handle, UINT message, WPARAM wParam, LPAR
   return DefWindowProcW(handle, message, wParam, lParam);
 }
 
-LRESULT CALLBACK PictureButtonProcedure(HWND handle, UINT message, WPARAM wParam,
-                                        LPARAM lParam) {
+LRESULT CALLBACK PictureButtonProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   Part* part = PartOf(handle);
   if (!part) return DefWindowProcW(handle, message, wParam, lParam);
   switch (message) {
@@ -289,8 +287,8 @@ HWND MakeWindow(Part* part, HWND parent) {
       return nullptr;
   }
   return CreateWindowExW(extendedStyle, className, text.c_str(), style, control.x, control.y,
-                         control.width, control.height, parent, nullptr,
-                         GetModuleHandleW(nullptr), nullptr);
+                         control.width, control.height, parent, nullptr, GetModuleHandleW(nullptr),
+                         nullptr);
 }
 
 }  // namespace

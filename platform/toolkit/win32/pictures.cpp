@@ -48,8 +48,8 @@ bool Decode(const Text& path, Decoded* decoded) {
   HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
   if (!bytes) return false;
-  IStream* stream = SHCreateMemStream(static_cast<const BYTE*>(bytes),
-                                      SizeofResource(nullptr, found));
+  IStream* stream =
+      SHCreateMemStream(static_cast<const BYTE*>(bytes), SizeofResource(nullptr, found));
   if (!stream) return false;
   Gdiplus::GpStatus status = gdip::GdipCreateBitmapFromStream(stream, &decoded->bitmap);
   stream->Release();
@@ -106,10 +106,10 @@ Picture LoadPicture(const Text& path, int mostWidth, int mostHeight) {
   HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (bitmap) {
     for (UINT row = 0; row < height; ++row) {
-      std::memcpy(static_cast<BYTE*>(bits) + std::size_t{row} * width * 4,
-                  static_cast<const BYTE*>(pixels.Scan0) + static_cast<std::ptrdiff_t>(row) *
-                                                               pixels.Stride,
-                  std::size_t{width} * 4);
+      std::memcpy(
+          static_cast<BYTE*>(bits) + std::size_t{row} * width * 4,
+          static_cast<const BYTE*>(pixels.Scan0) + static_cast<std::ptrdiff_t>(row) * pixels.Stride,
+          std::size_t{width} * 4);
     }
   }
   gdip::GdipBitmapUnlockBits(decoded.bitmap, &pixels);

@@ -193,12 +193,11 @@ bool LoadWindow(const WindowDescription& window, const WindowDescription*, bool)
   DWORD style = WS_POPUP | WS_CLIPCHILDREN;
   if (window.minimiseBox) style |= WS_MINIMIZEBOX | WS_SYSMENU;
   if (window.maximiseBox) style |= WS_MAXIMIZEBOX | WS_SYSMENU;
-  HWND handle = CreateWindowExW(WS_EX_APPWINDOW | WS_EX_CONTROLPARENT, kWindowClass,
-                                WideFromGbk(window.caption).c_str(), style,
-                                (GetSystemMetrics(SM_CXSCREEN) - window.width) / 2,
-                                (GetSystemMetrics(SM_CYSCREEN) - window.height) / 2, window.width,
-                                window.height, nullptr, nullptr, GetModuleHandleW(nullptr),
-                                nullptr);
+  HWND handle = CreateWindowExW(
+      WS_EX_APPWINDOW | WS_EX_CONTROLPARENT, kWindowClass, WideFromGbk(window.caption).c_str(),
+      style, (GetSystemMetrics(SM_CXSCREEN) - window.width) / 2,
+      (GetSystemMetrics(SM_CYSCREEN) - window.height) / 2, window.width, window.height, nullptr,
+      nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!handle) return false;
   loaded->self.handle = handle;
   if (!BuildControls(loaded.get())) {
@@ -275,8 +274,8 @@ void WriteProperty(const WindowDescription& window, NumberProperty property, int
       keep |= SWP_NOMOVE;
       break;
   }
-  SetWindowPos(loaded->self.handle, nullptr, left, top, width,
-               rectangle.bottom - rectangle.top, keep);
+  SetWindowPos(loaded->self.handle, nullptr, left, top, width, rectangle.bottom - rectangle.top,
+               keep);
 }
 
 void WriteProperty(const WindowPart& part, TextProperty, const Text& value) {
