@@ -1,14 +1,34 @@
-// update-steps: start-up, then everything happens in the windows' handlers.
+// update-steps: without arguments the windows, where everything happens in the handlers; with
+// arguments the command line, which prints its result and ends with its status.
 #include <cstdlib>
 
+#include "app/command_line.h"
 #include "app/data_directory.h"
 #include "app/handlers.h"
+#include "app/settings_file.h"
 #include "forms/forms.h"
+#include "platform/console/console.h"
 #include "platform/toolkit/toolkit.h"
 
-int main() {
-  InitialiseToolkit();
+namespace {
+
+int RunCommand(const TextArray& arguments) {
+  SetDataDirectory();
+  const CommandResult result =
+      RunCommandLine(arguments, [](const Text& prompt) { return ReadHiddenLine(prompt); });
+  WriteConsoleText(ConsoleStream::output, result.output);
+  WriteConsoleText(ConsoleStream::error, result.errors);
+  return result.status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   std::atexit(ReleaseDataDirectory);
+  const TextArray arguments = CommandLineArguments(argc, argv);
+  if (!arguments.empty()) return RunCommand(arguments);
+
+  InitialiseToolkit();
   SetHandlerResolver(FindHandler);
   if (!LoadWindow(MainWindow)) {
     ShowMessage("无法创建主窗口，程序即将退出。", "更新运动步数");

@@ -1,14 +1,13 @@
 // MainWindow's own behaviour: start-up values, the random step count and its range, the help
 // button.
 #include "app/settings_file.h"
+#include "app/step_draw.h"
 #include "app/windows.h"
 #include "forms/forms.h"
 #include "platform/toolkit/toolkit.h"
 #include "submit/password_scramble.h"
 
 namespace {
-
-constexpr int kHighestSteps = 98800;
 
 void SetBoxText(const Text& box, const Text& value) {
   WriteProperty({MainWindow, box}, TextProperty::text, value);
@@ -39,8 +38,7 @@ void InitMainWindow() {
 }
 
 void DrawRandomSteps() {
-  SeedRandom();
-  int steps = RandomInRange(TextToInt(MainWindowBoxText(kRandomLowBox)), TextToInt(MainWindowBoxText(kRandomHighBox)));
+  int steps = DrawStepCount(MainWindowBoxText(kRandomLowBox), MainWindowBoxText(kRandomHighBox));
   SetBoxText(kStepsBox, NumberToText(steps));
   // Stored as typed, not as the numbers drawn from.
   WriteIniValue(SettingsPath(), kSettingsSection, kRandomLowKey, MainWindowBoxText(kRandomLowBox));

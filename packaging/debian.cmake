@@ -8,7 +8,8 @@ set(generated ${CMAKE_CURRENT_BINARY_DIR}/generated)
 # The packaged utility: the same program, trusting STEP_SERVICE_INSTALLED_CA (by default the
 # authority the step-service package makes) instead of the build tree's.
 add_executable(update-steps-packaged ${PROJECT_SOURCE_DIR}/app/main.cpp)
-target_link_libraries(update-steps-packaged PRIVATE app)
+get_target_property(program_libraries update-steps LINK_LIBRARIES)
+target_link_libraries(update-steps-packaged PRIVATE ${program_libraries})
 system_code(update-steps-packaged)
 set_target_properties(update-steps-packaged PROPERTIES OUTPUT_NAME update-steps
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/bin STEP_SERVICE_TRUST installed)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Windows leg: installs what is missing, cross-builds build-win64/ (everything, tested) and
 # build-win32/ (the program, compiled only: these machines run no 32-bit code), and runs the
-# Windows unit and integration suites under Wine in a throw-away prefix and home, with step
-# services running natively on loopback for the web request. The code-page-sensitive suites run
-# once more with an English locale. Needs build/bin/step-service (built when missing).
+# Windows unit, integration and window suites under Wine in a throw-away prefix and home (the
+# window suites on a private Xvfb), with step services running natively on loopback for the web
+# request. The code-page-sensitive suites run once more with an English locale. Needs
+# build/bin/step-service and, as the reference for the windows' pixels, build/bin/update-steps
+# (both built when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 leg_start=$SECONDS
@@ -22,10 +24,10 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${missing[@]}" >/dev/null
 fi
 
-[ -x build/bin/step-service ] || {
+if [ ! -x build/bin/step-service ] || [ ! -x build/bin/update-steps ]; then
   [ -f build/build.ninja ] || cmake -S . -B build -G Ninja
-  cmake --build build --target step-service
-}
+  cmake --build build --target step-service update-steps
+fi
 
 # Release builds: no debug information, which costs the cross linker most of its time.
 for arch in x86_64:win64 i686:win32; do
@@ -41,9 +43,11 @@ file build-win64/bin/update-steps.exe build-win32/bin/update-steps.exe
 # Everything Wine and the services leave lives here and goes at the end.
 scratch=$(mktemp -d /tmp/test-windows.XXXXXX)
 service_pids=()
+xvfb_pid=""
 cleanup() {
   for pid in "${service_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   if [ -d "$scratch/prefix" ]; then WINEPREFIX="$scratch/prefix" wineserver -k 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -73,10 +77,14 @@ make_wrong_name_certs() {
 tools/make_certs.sh "$scratch/foreign"
 make_wrong_name_certs "$scratch/wrong_name"
 
-port_ours="" port_foreign="" port_wrong_name=""
+port_ours="" port_foreign="" port_wrong_name="" port_gui=""
 start_service() {  # NAME CERT_DIR; sets port_NAME
   local name=$1 certs=$2 db="$scratch/$1.db" port_file="$scratch/$1.port"
-  printf 'windows-test-password\n' | build/bin/step-service account add windows-test --db "$db" >/dev/null
+  # Three accounts of one password: the command line's --all needs several.
+  for account in windows-test windows-test-2 windows-test-3; do
+    printf 'windows-test-password\n' |
+      build/bin/step-service account add "$account" --db "$db" >/dev/null
+  done
   build/bin/step-service serve --listen 127.0.0.1:0 --cert "$certs/server.pem" \
     --key "$certs/server.key" --db "$db" --port-file "$port_file" >"$scratch/$name.log" 2>&1 &
   service_pids+=($!)
@@ -90,10 +98,24 @@ start_service() {  # NAME CERT_DIR; sets port_NAME
 start_service ours build-win64/tls
 start_service foreign "$scratch/foreign"
 start_service wrong_name "$scratch/wrong_name"
+start_service gui build-win64/tls  # the submission through the program's windows alone
 export STEP_SERVICE_TEST_ACCOUNT=windows-test STEP_SERVICE_TEST_PASSWORD=windows-test-password
 export STEP_SERVICE_TEST_PORT="$port_ours" STEP_SERVICE_FOREIGN_PORT="$port_foreign"
 export STEP_SERVICE_WRONG_NAME_PORT="$port_wrong_name"
 export STEP_SERVICE_WRONG_NAME_CA="Z:$scratch/wrong_name/ca.pem"
+export STEP_SERVICE_GUI_PORT="$port_gui" STEP_SERVICE_GUI_DB="$scratch/gui.db"
+export LINUX_BUILD_DIR="$PWD/build"
+
+# The window suites need a display (a Windows program started without one hangs): a private X
+# server with one 1920 x 1080 screen, on a display number it picks itself, before Wine starts.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$scratch/display" ] && break
+  sleep 0.1
+done
+[ -s "$scratch/display" ] || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(cat "$scratch/display")"
 
 # A fresh prefix and home; the persistent server first, so that Wine's background processes do
 # not hold the tests' output pipes open.
@@ -106,7 +128,7 @@ wineserver -p
 
 # The suites whose results hang on the code page run once more with an English locale
 # (their NAME.english_locale tests).
-ctest --test-dir build-win64 -L 'unit|integration' --output-on-failure --parallel 2 --timeout 300 \
+ctest --test-dir build-win64 -L 'unit|integration|gui' --output-on-failure --parallel 2 --timeout 300 \
   --no-tests=error
 
 # The installer and the zip: built, installed silently, started, uninstalled.

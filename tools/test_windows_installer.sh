@@ -2,7 +2,8 @@
 # The Windows installer under Wine; tools/test-windows.sh runs it in its throw-away prefix
 # (WINEPREFIX, HOME and the zh_CN locale set). Builds the installer and the zip, installs
 # silently (/S) for the prefix's user, checks the program, its icon and the Start-menu shortcut
-# 更新运动步数, starts the installed program, uninstalls silently and checks that everything it
+# 更新运动步数, starts the installed program (its window on the leg's display: a screenshot in
+# BUILD_DIR/screenshots/installed.png), uninstalls silently and checks that everything it
 # installed is gone while the user's settings (Documents\Vormeth\user.ini) stay.
 # Usage: tools/test_windows_installer.sh BUILD_DIR
 set -euo pipefail
@@ -40,24 +41,19 @@ x86_64-w64-mingw32-objdump -x "$programs/update-steps.exe" | grep -q 'Entry: ID:
   fail "the installed program has no icon"
 $wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "no entry among the installed programs"
 
-# The installed program starts. Without the user32 window toolkit (its stand-in is still in
-# the tree) it loads no window and ends at once with status 1; with the toolkit its main
-# window must appear on the display.
-if [ -f platform/toolkit/win32/toolkit_stub.cpp ]; then
-  status=0
-  timeout 30 $wine "$programs/update-steps.exe" || status=$?
-  [ "$status" -eq 1 ] || fail "the installed program did not run (status $status)"
-else
-  [ -n "${DISPLAY:-}" ] || fail "the installed program's window needs a display (Xvfb)"
-  $wine "$programs/update-steps.exe" &
-  program=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^更新运动步数$' | head -n 1) || true
-  mkdir -p "$build/screenshots"
-  import -window root "$build/screenshots/installed.png" || true
-  kill "$program" 2>/dev/null || true
-  wait "$program" 2>/dev/null || true
-  [ -n "$window" ] || fail "the installed program showed no window"
-fi
+# The installed program starts and shows its main window; Esc closes it, which ends it.
+# shellcheck source=tools/window_driving.sh
+source "$(dirname "$0")/window_driving.sh"
+[ -n "${DISPLAY:-}" ] || fail "the installed program's window needs a display (Xvfb)"
+$wine "$programs/update-steps.exe" &
+program=$!
+window=$(wait_for_window "$program" '更新运动步数' 60)
+[ -n "$window" ] || { kill "$program"; fail "the installed program showed no window"; }
+mkdir -p "$build/screenshots"
+save_window_image "$window" "$build/screenshots/installed.png"
+press_key_in "$window" 20 20 Escape
+wait_process_end "$program" 10 || { kill "$program"; fail "the installed program did not end on Esc"; }
+wait "$program" || true
 
 # The uninstaller runs from a copy of itself in the temporary folder, so the first process
 # returns at once: wait until its work is done.

@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 inline constexpr int MAX_PATH = 260;
 inline constexpr int CSIDL_PERSONAL = 5;
@@ -46,7 +48,9 @@ bool FindClose(FindHandle search);
 // The value of key in [section] of the profile file fileName, trimmed of spaces and tabs, or
 // defaultValue (null: empty) when the file, section or key is missing. Section and key match
 // without regard to ASCII case. At most size - 1 bytes are copied into buffer and a 0 byte
-// follows; the result is the count copied. Null section or key (the listing forms) read empty.
+// follows; the result is the count copied. A null key lists the section's keys instead: each
+// that fits whole followed by a 0 byte, then one more 0 byte (the count excludes that one). A
+// null section reads empty.
 std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
                                        const char* defaultValue, char* buffer, std::uint32_t size,
                                        const char* fileName);
@@ -57,7 +61,16 @@ std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
 // replaced as a whole (written aside, then renamed over), so a crash leaves the old or the new
 // file; it keeps its mode, and a new file is for its owner alone. A symbolic link is followed:
 // the file it leads to is replaced (or made) in that file's own folder. False when nothing was
-// written: a missing folder, a read-only file, a loop of links, a null argument (deleting is not
-// offered), a line break in any argument, '=' in the key or ']' in the section.
+// written: a missing folder, a read-only file, a loop of links, a null section, key or fileName
+// (deleting a section is not offered), a line break in any argument, '=' in the key or ']' in
+// the section. A null value removes the key's line the same way (true also when there was none).
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                 const char* fileName);
+
+// Whole files the program keeps beside its settings (a log, for one), read and replaced the way
+// the profile calls do it. ReadWholeFileA: the bytes of fileName into *content; false when the
+// file is missing or cannot be read. ReplaceWholeFileA: fileName written aside and put in its
+// place in one step (a link followed, the mode kept, a new file for its owner alone); false,
+// with the file as it was, when nothing was written (a missing folder, a read-only file).
+bool ReadWholeFileA(const char* fileName, std::string* content);
+bool ReplaceWholeFileA(const char* fileName, std::string_view content);

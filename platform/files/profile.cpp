@@ -1,5 +1,6 @@
-// The profile calls read the whole file on every call and replace it as a whole on every write,
-// so that no call keeps state and a crash never leaves half a file behind.
+// The profile calls (and the whole-file calls beside them) read the whole file on every call and
+// replace it as a whole on every write, so that no call keeps state and a crash never leaves half
+// a file behind.
 #include "platform/files/files.h"
 #include "platform/files/paths.h"
 #include "platform/files/profile_rules.h"
@@ -130,8 +131,8 @@ std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
 
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                 const char* fileName) {
-  if (section == nullptr || key == nullptr || value == nullptr || fileName == nullptr) return false;
-  if (!IsWritableProfileLine(section, key, value)) return false;
+  if (section == nullptr || key == nullptr || fileName == nullptr) return false;
+  if (!IsWritableProfileLine(section, key, value ? value : "")) return false;
   std::optional<std::string> path = PosixPath(fileName);
   if (!path) return false;
   std::optional<std::string> file = WrittenFile(*path);
@@ -139,7 +140,22 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
   std::string content;
   ReadResult read = ReadWholeFile(*file, &content);
   if (read == ReadResult::kFailed) return false;
-  std::string updated = SetProfileValue(content, section, key, value);
+  if (read == ReadResult::kMissing && value == nullptr) return true;  // nothing to remove
+  std::string updated = UpdatedProfile(content, section, key, value);
   if (read == ReadResult::kRead && updated == content) return true;  // already so
   return ReplaceFile(*file, updated);
+}
+
+bool ReadWholeFileA(const char* fileName, std::string* content) {
+  if (fileName == nullptr || content == nullptr) return false;
+  std::optional<std::string> path = PosixPath(fileName);
+  return path && ReadWholeFile(*path, content) == ReadResult::kRead;
+}
+
+bool ReplaceWholeFileA(const char* fileName, std::string_view content) {
+  if (fileName == nullptr) return false;
+  std::optional<std::string> path = PosixPath(fileName);
+  if (!path) return false;
+  std::optional<std::string> file = WrittenFile(*path);
+  return file && !IsReadOnly(*file) && ReplaceFile(*file, content);
 }

@@ -8,11 +8,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files/profile_text.h"
 
 // Arguments that would write a line other than the one asked for are refused: a line break
 // anywhere, ']' in the section, '=' in the key, a key that reads as a section, a blank section.
+// (A removal checks its section and key with an empty value.)
 inline bool IsWritableProfileLine(std::string_view section, std::string_view key,
                                   std::string_view value) {
   auto hasLineBreak = [](std::string_view s) {
@@ -34,6 +36,31 @@ inline std::uint32_t CopyOut(std::string_view value, char* buffer, std::uint32_t
   return static_cast<std::uint32_t>(count);
 }
 
+// The listing form: each name followed by a 0 byte, then one more 0 byte; the count excludes
+// that last one. A list that does not fit is cut as Windows cuts it: size - 2 bytes, two 0 bytes,
+// and the count size - 2.
+inline std::uint32_t CopyOutList(const std::vector<std::string>& names, char* buffer,
+                                 std::uint32_t size) {
+  std::string list;
+  for (const std::string& name : names) list.append(name).push_back('\0');
+  if (list.size() < size) {
+    list.copy(buffer, list.size());
+    buffer[list.size()] = '\0';
+    return static_cast<std::uint32_t>(list.size());
+  }
+  if (size < 2) return CopyOut("", buffer, size);
+  list.copy(buffer, size - 2);
+  buffer[size - 2] = buffer[size - 1] = '\0';
+  return size - 2;
+}
+
+// content after a write: key=value set, or key removed when value is null.
+inline std::string UpdatedProfile(std::string_view content, const char* section, const char* key,
+                                  const char* value) {
+  return value ? SetProfileValue(content, section, key, value)
+               : RemoveProfileValue(content, section, key);
+}
+
 inline std::string_view TrimTrailingBlanks(std::string_view s) {
   std::size_t last = s.find_last_not_of(" \t");
   return last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1);
@@ -47,9 +74,12 @@ inline std::uint32_t ReadProfileString(
     const std::function<bool(const char* fileName, std::string* content)>& readWholeFile) {
   if (buffer == nullptr || size == 0) return 0;
   std::string_view fallback = TrimTrailingBlanks(defaultValue ? defaultValue : "");
-  if (section == nullptr || key == nullptr || fileName == nullptr) return CopyOut("", buffer, size);
+  if (section == nullptr || fileName == nullptr) return CopyOut("", buffer, size);
   std::string content;
-  if (!readWholeFile(fileName, &content)) return CopyOut(fallback, buffer, size);
+  if (!readWholeFile(fileName, &content)) {
+    return key ? CopyOut(fallback, buffer, size) : CopyOutList({}, buffer, size);
+  }
+  if (key == nullptr) return CopyOutList(ProfileKeys(content, section), buffer, size);
   std::optional<std::string> value = FindProfileValue(content, section, key);
   return CopyOut(value ? std::string_view(*value) : fallback, buffer, size);
 }

@@ -54,6 +54,15 @@ std::pair<std::string_view, std::string_view> Entry(std::string_view line) {
   return {Trim(line.substr(0, sign)), Trim(line.substr(sign + 1))};
 }
 
+std::string JoinLines(const std::vector<std::string_view>& lines) {
+  std::string result;
+  for (std::string_view line : lines) {
+    result.append(line);
+    result.append("\r\n");
+  }
+  return result;
+}
+
 struct Located {
   std::optional<std::size_t> sectionLine;  // the "[section]" line
   std::size_t sectionEnd = 0;              // one past its last non-blank line
@@ -110,10 +119,25 @@ std::string SetProfileValue(std::string_view content, std::string_view section,
     out.push_back(header);
     out.push_back(entry);
   }
-  std::string result;
-  for (std::string_view line : out) {
-    result.append(line);
-    result.append("\r\n");
+  return JoinLines(out);
+}
+
+std::string RemoveProfileValue(std::string_view content, std::string_view section,
+                               std::string_view key) {
+  std::vector<std::string_view> lines = SplitLines(content);
+  Located found = Locate(lines, section, key);
+  if (found.keyLine) lines.erase(lines.begin() + *found.keyLine);
+  return JoinLines(lines);
+}
+
+std::vector<std::string> ProfileKeys(std::string_view content, std::string_view section) {
+  std::vector<std::string_view> lines = SplitLines(content);
+  std::vector<std::string> keys;
+  Located found = Locate(lines, section, {});
+  if (!found.sectionLine) return keys;
+  for (std::size_t i = *found.sectionLine + 1; i < found.sectionEnd; ++i) {
+    std::string_view key = Entry(lines[i]).first;
+    if (!key.empty()) keys.emplace_back(key);
   }
-  return result;
+  return keys;
 }

@@ -13,6 +13,8 @@ struct ShownMessage {
   Text buttonText;  // the first button's text
   bool hasIcon = false;
   bool modal = false;
+  // The whole box, its OK button included, lies within the screen's available area.
+  bool withinScreen = false;
 };
 
 // With a watcher set, each box ShowMessage shows is reported to it once it is on the screen and

@@ -11,6 +11,11 @@
 #include "platform/toolkit/window_description.h"
 #include "text/text.h"
 
+#ifdef _WIN32
+// Windows has the message numbers, the metric indices and GetSystemMetrics itself.
+#include <windows.h>
+#endif
+
 // Event handlers take no arguments and return nothing.
 using Handler = void (*)();
 // Maps a handler name of a description to its function; nullptr leaves that event unbound.
@@ -65,22 +70,27 @@ void WriteProperty(const WindowPart& part, TextProperty property, const Text& va
 // minimised: minimises the window if it is visible; otherwise nothing happens.
 void WriteProperty(const WindowDescription& window, WindowState state);
 
+#ifndef _WIN32
 constexpr std::uint32_t WM_CLOSE = 0x0010;
 constexpr std::uint32_t WM_NCLBUTTONDOWN = 0x00A1;
 constexpr std::uint32_t HTCAPTION = 2;
+#endif
 
 // WM_NCLBUTTONDOWN with HTCAPTION: a press on the title bar, so the window follows the mouse
 // until the left button is released (the window system's move where it offers one, else by
-// hand); the call returns at once. WM_CLOSE: the window is destroyed as by UnloadWindow.
-// Other messages do nothing. Returns 0 (and 0 for a window that is not loaded).
+// hand); the call returns at once (on Windows, as Windows' own call does, once the move has
+// ended). WM_CLOSE: the window is destroyed as by UnloadWindow. Other messages do nothing.
+// Returns 0 (and 0 for a window that is not loaded).
 std::int32_t SendWindowMessage(const WindowDescription& window, std::uint32_t message,
                                std::uint32_t wParam, std::int32_t lParam);
 
+#ifndef _WIN32
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 
 // Width or height of the primary screen in pixels; 0 for another index or without a screen.
 int GetSystemMetrics(int index);
+#endif
 
 // A modal box with the caption and the plain text as given, one OK button and no icon, owned by
 // no window. Returns when the box is closed.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTest>
+#include <QTimer>
 
 #include "app/handlers.h"
 #include "forms/forms.h"
@@ -50,6 +51,12 @@ void UnloadAll() {
   UnloadWindow(MainWindow);
   UnloadWindow(HelpWindow);
   Settle();
+}
+
+void RunSoon(std::function<void()> work) { QTimer::singleShot(0, qApp, std::move(work)); }
+
+void CloseFromWindowSystem(const WindowDescription& window) {
+  if (QWidget* widget = WindowWidget(window.name.c_str())) widget->close();
 }
 
 void SaveScreenshot(const QImage& image, const char* file) {

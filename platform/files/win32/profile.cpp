@@ -19,13 +19,24 @@ std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
 
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                 const char* fileName) {
-  if (section == nullptr || key == nullptr || value == nullptr || fileName == nullptr) return false;
-  if (!IsWritableProfileLine(section, key, value) || *fileName == '\0') return false;
+  if (section == nullptr || key == nullptr || fileName == nullptr) return false;
+  if (!IsWritableProfileLine(section, key, value ? value : "") || *fileName == '\0') return false;
   std::u16string path = WideWrittenFile(WidePath(fileName));
   std::string content;
   WideReadResult read = WideReadFile(path, &content);
   if (read == WideReadResult::kFailed) return false;
-  std::string updated = SetProfileValue(content, section, key, value);
+  if (read == WideReadResult::kMissing && value == nullptr) return true;  // nothing to remove
+  std::string updated = UpdatedProfile(content, section, key, value);
   if (read == WideReadResult::kRead && updated == content) return true;  // already so
   return WideReplaceFile(path, updated);
+}
+
+bool ReadWholeFileA(const char* fileName, std::string* content) {
+  if (fileName == nullptr || content == nullptr || *fileName == '\0') return false;
+  return WideReadFile(WidePath(fileName), content) == WideReadResult::kRead;
+}
+
+bool ReplaceWholeFileA(const char* fileName, std::string_view content) {
+  if (fileName == nullptr || *fileName == '\0') return false;
+  return WideReplaceFile(WideWrittenFile(WidePath(fileName)), content);
 }

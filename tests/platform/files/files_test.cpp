@@ -189,13 +189,39 @@ TEST_F(Profile, RefusesWritesThatWouldBreakTheFile) {
     const char *section, *key, *value;
   } refused[] = {
       {"s", "k", "v\r\nadmin=1"}, {"s", "k\n", "v"},   {"s]x", "k", "v"}, {"s", "a=b", "v"},
-      {"s", " [t]", "v"},         {"s", "  ", "v"},    {" ", "k", "v"},   {"s", "k", nullptr},
+      {"s", " [t]", "v"},         {"s", "  ", "v"},    {" ", "k", "v"},   {"s", "a=b", nullptr},
       {"s", nullptr, "v"},        {nullptr, "k", "v"},
   };
   for (const auto& r : refused) EXPECT_FALSE(Put(r.section, r.key, r.value));
   EXPECT_EQ(FileBytes("p.ini"), "[s]\r\nk=v\r\n");
   EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", "Z:\\missing\\p.ini"));
   EXPECT_FALSE(std::filesystem::exists(root / "missing"));
+}
+
+TEST_F(Profile, ANullKeyListsTheSectionAndANullValueRemovesAKey) {
+  auto keys = [this](const char* section, std::uint32_t size = 256) {
+    std::vector<char> buffer(size, 'x');
+    std::uint32_t count =
+        GetPrivateProfileStringA(section, nullptr, nullptr, buffer.data(), size, "Z:\\p.ini");
+    std::vector<std::string> names;
+    for (const char* name = buffer.data(); *name; name += std::strlen(name) + 1) {
+      names.emplace_back(name);
+    }
+    EXPECT_EQ(buffer[count], '\0');
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(keys("a"), Names{});  // no file
+  PutFile("p.ini", "[a]\r\none=1\r\n Two = 2\r\n\r\n[b]\r\nthree=3\r\n");
+  EXPECT_EQ(keys("A"), (Names{"one", "Two"}));
+  EXPECT_EQ(keys("missing"), Names{});
+  EXPECT_EQ(keys("a", 8), (Names{"one", "Tw"}));  // cut as Windows cuts it
+
+  EXPECT_TRUE(Put("a", "ONE", nullptr));
+  EXPECT_TRUE(Put("a", "gone", nullptr));
+  EXPECT_EQ(FileBytes("p.ini"), "[a]\r\n Two = 2\r\n\r\n[b]\r\nthree=3\r\n");
+  EXPECT_TRUE(WritePrivateProfileStringA("a", "k", nullptr, "Z:\\none.ini"));
+  EXPECT_FALSE(std::filesystem::exists(root / "none.ini"));
 }
 
 TEST_F(Profile, ReplacesTheFileKeepingItsMode) {
@@ -211,6 +237,26 @@ TEST_F(Profile, ReplacesTheFileKeepingItsMode) {
   for (const auto& entry : std::filesystem::directory_iterator(root))
     entries += entry.is_regular_file();
   EXPECT_EQ(entries, 1);  // no temporary file left behind
+}
+
+// Whole files (the run log) are replaced the way the profile is: a new one for its owner alone,
+// a mode kept, a read-only file and a missing folder refused, no temporary file left.
+TEST_F(Profile, WholeFilesAreReadAndReplacedLikeTheProfile) {
+  std::string content;
+  EXPECT_FALSE(ReadWholeFileA("Z:\\w.log", &content));
+  ASSERT_TRUE(ReplaceWholeFileA("Z:\\w.log", "one\r\n"));
+  EXPECT_EQ(std::filesystem::status(root / "w.log").permissions(), std::filesystem::perms(0600));
+  std::filesystem::permissions(root / "w.log", std::filesystem::perms(0640));
+  ASSERT_TRUE(ReplaceWholeFileA("Z:\\w.log", std::string("one\r\ntwo\0\r\n", 12)));
+  ASSERT_TRUE(ReadWholeFileA("Z:\\w.log", &content));
+  EXPECT_EQ(content, std::string("one\r\ntwo\0\r\n", 12));
+  EXPECT_EQ(std::filesystem::status(root / "w.log").permissions(), std::filesystem::perms(0640));
+
+  std::filesystem::permissions(root / "w.log", std::filesystem::perms(0444));
+  EXPECT_FALSE(ReplaceWholeFileA("Z:\\w.log", "three\r\n"));
+  EXPECT_FALSE(ReplaceWholeFileA("Z:\\missing\\w.log", "three\r\n"));
+  EXPECT_EQ(FileBytes("w.log"), std::string("one\r\ntwo\0\r\n", 12));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root), {}), 2);  // home, w.log
 }
 
 // The rename that replaces the file would ignore the file's own mode: a file without write

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/toolkit/image_file.h"
+#include "platform/toolkit/qt/image_file.h"
 
 namespace {
 

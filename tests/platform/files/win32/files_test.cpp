@@ -98,12 +98,24 @@ TEST_F(WindowsFiles, ProfileRefusesWritesThatWouldBreakTheFile) {
     const char *section, *key, *value;
   } refused[] = {
       {"s", "k", "v\r\nadmin=1"}, {"s", "k\n", "v"}, {"s]x", "k", "v"}, {"s", "a=b", "v"},
-      {"s", " [t]", "v"},         {"s", "  ", "v"},  {" ", "k", "v"},   {"s", "k", nullptr},
+      {"s", " [t]", "v"},         {"s", "  ", "v"},  {" ", "k", "v"},   {"s", "a=b", nullptr},
   };
   for (const auto& r : refused) EXPECT_FALSE(Put(r.section, r.key, r.value));
   EXPECT_EQ(FileBytes("p.ini"), "[s]\r\nk=v\r\n");
   EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", Path("missing\\p.ini").c_str()));
   EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+TEST_F(WindowsFiles, ProfileListsKeysAndRemovesOne) {
+  ASSERT_TRUE(Put("a", "one", "1"));
+  ASSERT_TRUE(Put("a", "二", "2"));
+  ASSERT_TRUE(Put("b", "three", "3"));
+  char buffer[256];
+  std::uint32_t count =
+      GetPrivateProfileStringA("a", nullptr, nullptr, buffer, sizeof buffer, Path("p.ini").c_str());
+  EXPECT_EQ(std::string(buffer, count + 1), std::string("one\0二\0", 8));
+  ASSERT_TRUE(Put("a", "one", nullptr));
+  EXPECT_EQ(FileBytes("p.ini"), "[a]\r\n二=2\r\n[b]\r\nthree=3\r\n");
 }
 
 TEST_F(WindowsFiles, ProfileIsReplacedWholeAndAReadOnlyFileIsLeftAlone) {
@@ -122,6 +134,25 @@ TEST_F(WindowsFiles, ProfileIsReplacedWholeAndAReadOnlyFileIsLeftAlone) {
   entries = 0;
   for (const auto& entry : fs::directory_iterator(folder)) entries += entry.is_regular_file();
   EXPECT_EQ(entries, 1);
+}
+
+TEST_F(WindowsFiles, WholeFilesAreReadAndReplacedLikeTheProfile) {
+  std::string content;
+  EXPECT_FALSE(ReadWholeFileA(Path("运行.log").c_str(), &content));
+  ASSERT_TRUE(ReplaceWholeFileA(Path("运行.log").c_str(), "one\r\n"));
+  ASSERT_TRUE(ReplaceWholeFileA(Path("运行.log").c_str(), "one\r\ntwo\r\n"));
+  ASSERT_TRUE(ReadWholeFileA(Path("运行.log").c_str(), &content));
+  EXPECT_EQ(content, "one\r\ntwo\r\n");
+  EXPECT_FALSE(ReplaceWholeFileA(Path("missing\\w.log").c_str(), "x"));
+
+  fs::permissions(folder / fs::path(Utf16FromGbk("运行.log")),
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_FALSE(ReplaceWholeFileA(Path("运行.log").c_str(), "three\r\n"));
+  EXPECT_EQ(FileBytes("运行.log"), "one\r\ntwo\r\n");
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) entries += entry.is_regular_file();
+  EXPECT_EQ(entries, 1);  // no temporary file left behind
 }
 
 TEST_F(WindowsFiles, DocumentsFolderGbkCannotNameBecomesDriveY) {

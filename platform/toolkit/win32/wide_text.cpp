@@ -1,0 +1,12 @@
+#include "platform/toolkit/win32/wide_text.h"
+
+#include "platform/codepage/codepage.h"
+
+std::wstring WideFromGbk(const Text& gbk) {
+  std::u16string wide = Utf16FromGbk(gbk);
+  return std::wstring(wide.begin(), wide.end());
+}
+
+Text GbkFromWide(const std::wstring& wide) {
+  return GbkFromUtf16(std::u16string(wide.begin(), wide.end()));
+}

@@ -1,0 +1,10 @@
+// GBK Text to and from the UTF-16 of the W calls, through code page 936 whatever the system's
+// ANSI code page is.
+#pragma once
+
+#include <string>
+
+#include "text/text.h"
+
+std::wstring WideFromGbk(const Text& gbk);
+Text GbkFromWide(const std::wstring& wide);

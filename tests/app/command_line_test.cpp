@@ -1,0 +1,312 @@
+// update-steps on the command line, called in process against the real step service: --submit
+// with its refusals, --all, the accounts file, the settings file it leaves, bad arguments.
+// The same program runs in the Windows leg against the service tools/test-windows.sh starts.
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/data_directory.h"
+#include "app/scheduled_run_testing.h"
+#include "platform/codepage/codepage.h"
+#include "submit/password_scramble.h"
+#include "submit/step_service.h"
+#include "submit/step_service_testing.h"
+#include "tests/app/step_service_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CommandLine : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    service = new StepServiceForTests;
+    if (!service->Start(&serviceMissing)) serviceMissing += " ";
+  }
+  static void TearDownTestSuite() {
+    service->Stop();
+    delete service;
+  }
+
+  void SetUp() override {
+    if (!serviceMissing.empty()) GTEST_SKIP() << serviceMissing;
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    folder = fs::temp_directory_path() / (std::string("command-line-") + test->name());
+    fs::remove_all(folder);
+    ASSERT_TRUE(fs::create_directories(folder));
+    DataDirectory = WindowsForm(folder);
+  }
+  void TearDown() override {
+    DataDirectory.clear();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+
+  static Text WindowsForm(const fs::path& path) {
+#ifdef _WIN32
+    return GbkFromUtf16(path.u16string());
+#else
+    Text form = "Z:" + path.string();
+    std::replace(form.begin(), form.end(), '/', '\\');
+    return form;
+#endif
+  }
+
+  // Runs the command line with input as the line standard input gives.
+  static CommandResult Run(const TextArray& arguments, const Text& input = Text()) {
+    return RunCommandLine(arguments, [&input](const Text&) { return input; });
+  }
+
+  std::string Bytes(const char* name) const {
+    std::ifstream in(folder / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void Put(const char* name, const std::string& bytes) const {
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+  }
+
+  static Text Stored(const Text& password) { return ScramblePassword(password, kPasswordKeyText); }
+
+  static StepServiceForTests* service;
+  static std::string serviceMissing;
+  fs::path folder;
+};
+
+StepServiceForTests* CommandLine::service = nullptr;
+std::string CommandLine::serviceMissing;
+
+TEST_F(CommandLine, SubmitRecordsTheCountAndRemembersTheAccountAsTheWindowDoes) {
+  const Text account = service->account();
+  Put("user.ini", "[用户信息]\r\n随机小=100\r\n随机大=200\r\n");  // as the window leaves it
+
+  CommandResult sent =
+      Run({"--submit", "--account", account, "--password-stdin", "--steps", "4321"},
+          service->password());
+  EXPECT_EQ(sent.status, 0);
+  EXPECT_EQ(sent.output, "数据提交成功\n");
+  EXPECT_EQ(sent.errors, "");
+  const std::string remembered = "[用户信息]\r\n随机小=100\r\n随机大=200\r\n帐号=" + account +
+                                 "\r\n密码=" + Stored(service->password()) + "\r\n";
+  EXPECT_EQ(Bytes("user.ini"), remembered);
+  if (service->CanReadRecords()) {
+    EXPECT_NE(service->Records(account).find("\t4321\t"), std::string::npos);
+  }
+
+  // Now from the settings file alone, the count drawn from its stored range.
+  sent = Run({"--submit"});
+  EXPECT_EQ(sent.status, 0) << sent.errors;
+  EXPECT_EQ(sent.output, "数据提交成功\n");
+  EXPECT_EQ(Bytes("user.ini"), remembered);  // the four keys, nothing else
+  if (service->CanReadRecords()) {
+    const std::string records = service->Records(account);
+    const std::size_t tab = records.find('\t');
+    ASSERT_NE(tab, std::string::npos) << records;
+    const int steps = std::stoi(records.substr(tab + 1));
+    EXPECT_GE(steps, 100);
+    EXPECT_LE(steps, 200);
+  }
+}
+
+TEST_F(CommandLine, RefusalsSayWhyAndLeaveTheSettingsAlone) {
+  const Text account = service->account();
+  const Text wrongPassword = account + "-3";  // its own back-off count
+  const struct {
+    const char* what;
+    TextArray arguments;
+    Text input;
+    Text output;
+    Text errors;
+  } cases[] = {
+      {"wrong password",
+       {"--submit", "--account", wrongPassword, "--password-stdin"},
+       "wrong",
+       "帐号或密码错误\n",
+       ""},
+      {"step count the service refuses",
+       {"--submit", "--account", account, "--password-stdin", "--steps", "98801"},
+       service->password(),
+       "步数须为0到98800之间的整数\n",
+       ""},
+      {"no stored account",
+       {"--submit"},
+       "",
+       "",
+       "没有保存的帐号：先在窗口中成功提交一次，或用 --account 帐号名 --password-stdin "
+       "给出帐号和密码。\n"},
+      {"an account without a password",
+       {"--submit", "--account", "nobody"},
+       "",
+       "",
+       "没有帐号“nobody”可用的密码：用 --password-stdin 给出，或先用 --accounts add nobody "
+       "保存。\n"},
+      {"nothing on standard input",
+       {"--submit", "--account", account, "--password-stdin"},
+       "",
+       "",
+       "没有从标准输入读到密码，步数没有发送。\n"},
+  };
+  for (const auto& c : cases) {
+    CommandResult result = Run(c.arguments, c.input);
+    EXPECT_EQ(result.status, 1) << c.what;
+    EXPECT_EQ(result.output, c.output) << c.what;
+    EXPECT_EQ(result.errors, c.errors) << c.what;
+  }
+  EXPECT_FALSE(fs::exists(folder / "user.ini"));
+}
+
+TEST_F(CommandLine, NoReplyIsReportedOnStandardError) {
+  AimStepServiceForTesting("127.0.0.1:1");  // nothing listens there
+  CommandResult result = Run({"--submit", "--account", "a", "--password-stdin"}, "b");
+  service->Aim();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.errors, "无法连接步数服务（127.0.0.1:1），请检查网络后再试。\n");
+  EXPECT_FALSE(fs::exists(folder / "user.ini"));
+}
+
+TEST_F(CommandLine, AllSubmitsForEveryStoredAccountAndReportsEachOnItsLine) {
+  const Text first = service->account(), second = first + "-2", third = first + "-3";
+  for (const Text& name : {first, second}) {
+    ASSERT_EQ(Run({"--accounts", "add", name}, service->password()).status, 0);
+  }
+  ASSERT_EQ(Run({"--accounts", "add", third}, "not-the-password").status, 0);
+
+  CommandResult result = Run({"--submit", "--all", "--range", "500-600"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, first + ": 数据提交成功\n" + second + ": 数据提交成功\n" + third +
+                               ": 帐号或密码错误\n");
+  EXPECT_EQ(result.errors, "3 个帐号中有 1 个没有记录步数。\n");
+  EXPECT_FALSE(fs::exists(folder / "user.ini"));  // the window's account is not touched
+  if (service->CanReadRecords()) {
+    for (const Text& name : {first, second}) {
+      const std::string records = service->Records(name);
+      const int steps = std::stoi(records.substr(records.find('\t') + 1));
+      EXPECT_GE(steps, 500) << name;
+      EXPECT_LE(steps, 600) << name;
+    }
+  }
+
+  ASSERT_EQ(Run({"--accounts", "remove", third}).status, 0);
+  result = Run({"--submit", "--all", "--steps", "777"});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.output, first + ": 数据提交成功\n" + second + ": 数据提交成功\n");
+}
+
+TEST_F(CommandLine, AccountsFileKeepsNamesAndScrambledPasswordsForItsOwnerAlone) {
+  EXPECT_EQ(Run({"--accounts", "add", "runner"}, "pass-1").output, "已保存帐号“runner”。\n");
+  EXPECT_EQ(Run({"--accounts", "add", "张三"}, "密码").status, 0);
+  EXPECT_EQ(Run({"--accounts", "add", "RUNNER"}, "pass-2").status, 0);  // replaces runner
+  EXPECT_EQ(Bytes("accounts.ini"),
+            "[帐号]\r\nRUNNER=" + Stored("pass-2") + "\r\n张三=" + Stored("密码") + "\r\n");
+#ifndef _WIN32
+  EXPECT_EQ(fs::status(folder / "accounts.ini").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+#endif
+
+  CommandResult listed = Run({"--accounts", "list"});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.output, "RUNNER\n张三\n");  // never a password
+
+  EXPECT_EQ(Run({"--accounts", "remove", "张三"}).output, "已删除帐号“张三”。\n");
+  CommandResult unknown = Run({"--accounts", "remove", "nobody"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.errors, "没有名为“nobody”的帐号。\n");
+  CommandResult noPassword = Run({"--accounts", "add", "walker"}, "");
+  EXPECT_EQ(noPassword.status, 1);
+  EXPECT_EQ(noPassword.errors, "没有从标准输入读到密码，帐号没有保存。\n");
+  EXPECT_EQ(Bytes("accounts.ini"), "[帐号]\r\nRUNNER=" + Stored("pass-2") + "\r\n");
+  EXPECT_FALSE(fs::exists(folder / "user.ini"));
+}
+
+TEST_F(CommandLine, NamesTheFileCannotHoldAreRefused) {
+  for (const Text& name : {Text(" lead"), Text("trail\t"), Text("a=b"), Text("[x"), Text("x]"),
+                           Text("a\nb"), Text(";c"), Text("")}) {
+    CommandResult result = Run({"--accounts", "add", name}, "pw");
+    EXPECT_EQ(result.status, 2) << name;
+    EXPECT_TRUE(TextStartsWith(result.errors, "update-steps: 帐号名“" + name + "”不可用："))
+        << name;
+  }
+  EXPECT_FALSE(fs::exists(folder / "accounts.ini"));
+}
+
+TEST_F(CommandLine, BadArgumentsGiveStatusTwoAndSayWhat) {
+  const struct {
+    TextArray arguments;
+    Text problem;
+  } cases[] = {
+      {{"--frobnicate"}, "不认识的选项“--frobnicate”。"},
+      {{"--submit", "now"}, "多余的参数“now”。"},
+      {{"--submit", "--submit"}, "选项“--submit”给出了不止一次。"},
+      {{"--submit", "--accounts", "list"}, "“--submit”与“--accounts”不能同时使用。"},
+      {{"--steps", "5"}, "没有给出要做的事：--submit、--accounts、--schedule 或 --unschedule。"},
+      {{"--submit", "--steps"}, "选项“--steps”后面缺少值。"},
+      {{"--submit", "--steps", "--all"}, "选项“--steps”后面缺少值。"},
+      {{"--submit", "--steps", "-5"}, "--steps 后面须是一个不小于0的整数，例如 --steps 8000。"},
+      {{"--submit", "--steps=12x"}, "--steps 后面须是一个不小于0的整数，例如 --steps 8000。"},
+      {{"--submit", "--steps", "1", "--range", "1-2"}, "--steps 与 --range 只能用一个。"},
+      {{"--submit", "--range", "9-1"},
+       "--range 须写成“小-大”，两个0到98800之间的整数，小的在前，例如 --range 6000-9000。"},
+      {{"--submit", "--range", "0-98801"},
+       "--range 须写成“小-大”，两个0到98800之间的整数，小的在前，例如 --range 6000-9000。"},
+      {{"--submit", "--all", "--account", "a"},
+       "--all 提交所有保存的帐号，不能再用 --account 或 --password-stdin。"},
+      {{"--submit", "--all=yes"}, "选项“--all”后面不带值。"},
+      {{"--accounts"}, "--accounts 后面须是 add 帐号名、list 或 remove 帐号名。"},
+      {{"--accounts", "add"}, "--accounts add 后面缺少帐号名。"},
+      {{"--accounts", "rename", "a"}, "--accounts 后面须是 add、list 或 remove，而不是“rename”。"},
+      {{"--accounts", "list", "extra"}, "多余的参数“extra”。"},
+      {{"--accounts", "list", "--steps", "5"}, "选项“--steps”不能与“--accounts”一起使用。"},
+      {{"--schedule", "24:00"}, "时间“24:00”须写成“时:分”（24小时制），例如 07:30。"},
+      {{"--schedule", "7:5"}, "时间“7:5”须写成“时:分”（24小时制），例如 07:30。"},
+      {{"--schedule", "--all"}, "--range 与 --all 要和时间一起给出，例如 --schedule 07:30 --all。"},
+      {{"--unschedule", "--all"}, "选项“--all”不能与“--unschedule”一起使用。"},
+  };
+  for (const auto& c : cases) {
+    CommandResult result = Run(c.arguments);
+    EXPECT_EQ(result.status, 2) << c.problem;
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, "update-steps: " + c.problem + "\n用法见 update-steps --help。\n");
+  }
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(CommandLine, HelpDescribesEveryOptionAndWinsOverTheRest) {
+  for (const TextArray& arguments : {TextArray{"--help"}, TextArray{"--submit", "-h", "--bad"}}) {
+    CommandResult help = Run(arguments);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.errors, "");
+    for (const char* option : {"--submit", "--account ", "--password-stdin", "--steps", "--range",
+                               "--all", "--scheduled", "--accounts add", "--accounts list",
+                               "--accounts remove", "--schedule 时:分", "--unschedule"}) {
+      EXPECT_NE(help.output.find(option), Text::npos) << option;
+    }
+  }
+}
+
+TEST_F(CommandLine, ScheduledRunRetriesWhenNoReplyCameButNotAfterARefusal) {
+#ifndef _WIN32
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);  // no desktop to notify
+#endif
+  SetRetryPausesForTesting({10, 10});
+  AimStepServiceForTesting("127.0.0.1:1");
+  CommandResult unreachable =
+      Run({"--submit", "--scheduled", "--account", "a", "--password-stdin"}, "b");
+  service->Aim();
+  EXPECT_EQ(unreachable.status, 1);
+  EXPECT_NE(unreachable.errors.find("重试 2 次后仍未成功"), Text::npos) << unreachable.errors;
+
+  CommandResult refused =
+      Run({"--submit", "--scheduled", "--account", service->account() + "-3", "--password-stdin"},
+          "wrong");
+  SetRetryPausesForTesting({});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.output, "帐号或密码错误\n");
+  EXPECT_EQ(refused.errors.find("重试"), Text::npos) << refused.errors;
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+// The toolkit's contract as the handlers see it, on whichever backend the build has: where windows
+// open, what properties read back, when windows go, message boxes, the end of the loop and the
+// busy wait.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "forms/forms.h"
+#include "platform/blocking/blocking.h"
+#include "platform/toolkit/message_watch.h"
+#include "tests/support/platform_results.h"
+#include "tests/support/toolkit_session.h"
+
+namespace {
+
+class Contract : public testing::Test {
+ protected:
+  void SetUp() override {
+    StartGui();
+    ASSERT_TRUE(LoadWindow(MainWindow));
+    Settle();
+  }
+  void TearDown() override {
+    SetHandlerResolver(WindowHandlers);
+    WatchMessages(nullptr);
+    UnloadAll();
+  }
+};
+
+// A handler that stands in for the one named, for the test that binds it.
+Handler bound = nullptr;
+Handler BindCheckRandomMax(const Text& name) {
+  return name == "CheckRandomMax" ? bound : WindowHandlers(name);
+}
+// Raises CheckRandomMax, which runs `handler`.
+void RaiseHandler(Handler handler) {
+  bound = handler;
+  SetHandlerResolver(BindCheckRandomMax);
+  WriteProperty({MainWindow, G("编辑框_随机大")}, TextProperty::text, "98800");
+}
+
+TEST_F(Contract, WindowsOpenCentredOnTheScreenAndHelpBesideMain) {
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
+  EXPECT_EQ(ReadProperty(MainWindow, NumberProperty::left), 804);
+  EXPECT_EQ(ReadProperty(MainWindow, NumberProperty::top), 384);
+  EXPECT_EQ(ReadProperty(MainWindow, NumberProperty::width), 312);
+  ASSERT_TRUE(LoadWindow(HelpWindow));  // its Created handler places it
+  EXPECT_EQ(ReadProperty(HelpWindow, NumberProperty::left), 1121);
+  EXPECT_EQ(ReadProperty(HelpWindow, NumberProperty::top), 384);
+  EXPECT_EQ(ReadProperty(HelpWindow, NumberProperty::width), 315);
+}
+
+TEST_F(Contract, WindowPropertiesReadBackWhatWasWritten) {
+  WriteProperty(MainWindow, NumberProperty::left, 1121);
+  WriteProperty(MainWindow, NumberProperty::top, 20);
+  EXPECT_EQ(ReadProperty(MainWindow, NumberProperty::left), 1121);
+  EXPECT_EQ(ReadProperty(MainWindow, NumberProperty::top), 20);
+  EXPECT_EQ(ReadProperty(MainWindow, NumberProperty::width), 312);
+  WriteProperty(MainWindow, NumberProperty::width, 400);
+  EXPECT_EQ(ReadProperty(MainWindow, NumberProperty::width), 400);
+  EXPECT_EQ(ReadProperty(MainWindow, NumberProperty::left), 1121);
+  WriteProperty(MainWindow, TextProperty::text, G("使用说明"));
+  EXPECT_EQ(ReadProperty(MainWindow, TextProperty::text), G("使用说明"));
+  WriteProperty({MainWindow, G("透明标签_标题")}, TextProperty::text, G("标题"));
+  EXPECT_EQ(ReadProperty({MainWindow, G("透明标签_标题")}, TextProperty::text), G("标题"));
+  EXPECT_EQ(ReadProperty({MainWindow, G("按钮_提交")}, TextProperty::text), G("更新步数"));
+  EXPECT_EQ(ReadProperty({MainWindow, G("图片框1")}, TextProperty::text), "");
+  EXPECT_EQ(ReadProperty({MainWindow, G("没有这个控件")}, TextProperty::text), "");
+  const Text longAccount(40000, 'a');  // edit boxes have no length limit of their own
+  WriteProperty({MainWindow, G("编辑框_帐号")}, TextProperty::text, longAccount);
+  EXPECT_EQ(ReadProperty({MainWindow, G("编辑框_帐号")}, TextProperty::text), longAccount);
+  EXPECT_EQ(ReadProperty(HelpWindow, NumberProperty::left), 0);  // not loaded
+  EXPECT_EQ(ReadProperty(HelpWindow, TextProperty::text), "");
+}
+
+int textChanges = 0;
+TEST_F(Contract, WritingAnEditBoxRaisesTextChangedOnceChangedOrNot) {
+  textChanges = 0;
+  RaiseHandler([] { ++textChanges; });  // writes the content it already has
+  EXPECT_EQ(textChanges, 1);
+  WriteProperty({MainWindow, G("编辑框_随机大")}, TextProperty::text, "");
+  EXPECT_EQ(textChanges, 2);
+  WriteProperty({MainWindow, G("透明标签4")}, TextProperty::text, "");  // a label raises nothing
+  EXPECT_EQ(textChanges, 2);
+}
+
+TEST_F(Contract, WindowsGoOnlyOnceTheHandlerHasReturned) {
+  const struct {
+    const char* how;
+    Handler closes;
+  } cases[] = {
+      {"UnloadWindow", [] { UnloadWindow(MainWindow); }},
+      {"WM_CLOSE", [] { EXPECT_EQ(SendWindowMessage(MainWindow, WM_CLOSE, 0, 0), 0); }},
+      // A box runs a loop of its own inside the handler: the window outlives it too.
+      {"UnloadWindow, then a message box",
+       [] {
+         UnloadWindow(MainWindow);
+         ShowMessage("", G("温馨提示!"));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    ASSERT_TRUE(LoadWindow(MainWindow));
+    WatchMessages([](const ShownMessage&) { EXPECT_TRUE(IsWindowLoaded(MainWindow)); });
+    static bool loadedAfterwards;
+    static Handler closes;
+    closes = c.closes;
+    RaiseHandler([] {
+      closes();
+      loadedAfterwards = IsWindowLoaded(MainWindow);
+    });
+    EXPECT_TRUE(loadedAfterwards);
+    EXPECT_TRUE(IsWindowLoaded(MainWindow));
+    Settle();
+    EXPECT_FALSE(IsWindowLoaded(MainWindow));
+    EXPECT_EQ(ReadProperty(MainWindow, NumberProperty::left), 0);
+  }
+  UnloadWindow(MainWindow);  // not loaded: nothing happens
+  EXPECT_EQ(SendWindowMessage(MainWindow, WM_CLOSE, 0, 0), 0);
+}
+
+TEST_F(Contract, DescriptionThatCannotBeBuiltLoadsNothing) {
+  auto label = [](const char* name, const char* parent) {
+    return ControlDescription{.kind = ControlKind::transparentLabel,
+                              .name = name,
+                              .parent = parent,
+                              .width = 10,
+                              .height = 10};
+  };
+  ControlDescription missingImage{.kind = ControlKind::pictureBox,
+                                  .name = "box",
+                                  .width = 10,
+                                  .height = 10,
+                                  .image = ":/forms/no_such_image.png"};
+  ControlDescription missingButtonImage{.kind = ControlKind::pictureButton,
+                                        .name = "button",
+                                        .width = 10,
+                                        .height = 10,
+                                        .image = ":/forms/close_normal.png",
+                                        .hoverImage = ":/forms/close_hover.png",
+                                        .pressedImage = "no_such_file.png"};
+  const WindowDescription broken[] = {
+      {.name = "UnknownParent", .width = 50, .height = 50, .controls = {label("a", "nowhere")}},
+      {.name = "RepeatedName",
+       .width = 50,
+       .height = 50,
+       .controls = {label("a", ""), label("a", "")}},
+      {.name = "MissingImage", .width = 50, .height = 50, .controls = {missingImage}},
+      {.name = "MissingButtonImage", .width = 50, .height = 50, .controls = {missingButtonImage}},
+      {.name = "MissingIcon", .width = 50, .height = 50, .icon = ":/forms/no_such_icon.png"},
+  };
+  for (const WindowDescription& window : broken) {
+    SCOPED_TRACE(window.name);
+    EXPECT_FALSE(LoadWindow(window));
+    EXPECT_FALSE(IsWindowLoaded(window));
+    EXPECT_EQ(ReadProperty(window, NumberProperty::width), 0);
+  }
+  EXPECT_TRUE(IsWindowLoaded(MainWindow));
+}
+
+TEST_F(Contract, MessageBoxHasCaptionTextOneOkButtonAndNoIcon) {
+  std::vector<ShownMessage> shown;
+  WatchMessages([&](const ShownMessage& message) { shown.push_back(message); });
+  ShowMessage(G("步数请勿大于98800"), G("温馨提示!"));
+  ShowMessage("<b>as typed</b> &OK", G("温馨提示!"));
+  ShowMessage("", G("温馨提示!"));
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].caption, G("温馨提示!"));
+  EXPECT_EQ(shown[0].text, G("步数请勿大于98800"));
+  EXPECT_EQ(shown[0].buttonCount, 1);
+  EXPECT_FALSE(shown[0].hasIcon);
+  EXPECT_TRUE(shown[0].modal);
+  EXPECT_EQ(shown[1].text, "<b>as typed</b> &OK");
+  EXPECT_EQ(shown[2].text, "");
+  EXPECT_EQ(shown[2].buttonCount, 1);
+}
+
+// A reply may carry a text far larger than a box can show: the box stays on the screen with its
+// OK button, and shows up without a long freeze.
+TEST_F(Contract, LongMessageStaysOnTheScreen) {
+  auto repeated = [](const char* utf8, std::size_t bytes) {
+    const Text piece = G(utf8);
+    Text text;
+    while (text.size() + piece.size() <= bytes) text += piece;
+    return text;
+  };
+  const struct {
+    const char* what;
+    Text text;
+  } cases[] = {
+      {"one line of 4 MiB", repeated("步数请勿大于98800 ", 4u << 20)},
+      {"a hundred thousand short lines", repeated("一行短字\r\n", 1'000'000)},
+  };
+  const Text cutMark = G("\r\n……");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShownMessage shown;
+    WatchMessages([&](const ShownMessage& message) { shown = message; });
+    const auto start = std::chrono::steady_clock::now();
+    ShowMessage(c.text, G("温馨提示!"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(shown.withinScreen);
+    EXPECT_EQ(shown.buttonCount, 1);
+    if (kMessageBoxHoldsWholeText) {
+      EXPECT_TRUE(shown.text == c.text);
+    } else {
+      ASSERT_GT(shown.text.size(), cutMark.size());
+      const Text head = shown.text.substr(0, shown.text.size() - cutMark.size());
+      EXPECT_EQ(shown.text.substr(head.size()), cutMark);
+      EXPECT_EQ(c.text.compare(0, head.size(), head), 0);
+    }
+  }
+}
+
+TEST_F(Contract, LoopRunsUntilTheLastWindowIsGone) {
+  ASSERT_TRUE(LoadWindow(HelpWindow));
+  bool helpOutlivedMain = false;
+  RunSoon([&] {
+    CloseFromWindowSystem(MainWindow);
+    RunSoon([&] {
+      RunSoon([&] {
+        helpOutlivedMain = !IsWindowLoaded(MainWindow) && IsWindowLoaded(HelpWindow);
+        UnloadWindow(HelpWindow);
+      });
+    });
+  });
+  RunMessageLoop();
+  EXPECT_TRUE(helpOutlivedMain);
+  EXPECT_FALSE(IsWindowLoaded(HelpWindow));
+  EXPECT_FALSE(IsWindowLoaded(MainWindow));
+}
+
+// Closing MainWindow while its handler waits on a blocking call ends the call; the window goes
+// once the handler has returned.
+bool cancelled = false;
+std::chrono::steady_clock::duration waited;
+bool loadedAfterTheCall = false;
+TEST_F(Contract, ClosingTheWindowEndsItsBlockingCall) {
+  cancelled = false;
+  RunSoon([] { CloseFromWindowSystem(MainWindow); });
+  RaiseHandler([] {
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<bool> stop = false;
+    RunBlockingCall(
+        [&stop] {
+          const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (!stop && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        },
+        [&stop] {
+          cancelled = true;
+          stop = true;
+        });
+    waited = std::chrono::steady_clock::now() - start;
+    loadedAfterTheCall = IsWindowLoaded(MainWindow);
+  });
+  EXPECT_TRUE(cancelled);
+  EXPECT_LT(waited, std::chrono::seconds(10));
+  EXPECT_TRUE(loadedAfterTheCall);
+  Settle();
+  EXPECT_FALSE(IsWindowLoaded(MainWindow));
+}
+
+// A call nobody closes runs to its end while the loop goes on.
+TEST_F(Contract, BlockingCallRunsToItsEndWhileTheLoopGoesOn) {
+  static bool loopRan;
+  loopRan = false;
+  RunSoon([] { loopRan = true; });
+  RaiseHandler([] {
+    std::atomic<bool> finished = false;
+    RunBlockingCall(
+        [&finished] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          finished = true;
+        },
+        [] { ADD_FAILURE() << "cancelled"; });
+    EXPECT_TRUE(finished);
+  });
+  EXPECT_TRUE(loopRan);
+  EXPECT_TRUE(IsWindowLoaded(MainWindow));
+}
+
+}  // namespace

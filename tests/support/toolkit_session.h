@@ -1,0 +1,32 @@
+// What the window tests need of the toolkit on either platform: the toolkit started with the
+// program's handlers, the loop run for a while, and the window system's own close.
+#pragma once
+
+#include <functional>
+
+#include "platform/toolkit/toolkit.h"
+#include "text/text.h"
+
+// Once per test program: the toolkit on a 1920 x 1080 screen (Qt's offscreen platform, or the
+// display Wine runs on), user settings kept away from the tester's own, and the program's own
+// handler binding.
+void StartGui();
+
+// The program's handlers but the submission, which these tests never mean to send.
+Handler WindowHandlers(const Text& name);
+
+// GBK for a UTF-8 literal (these sources are compiled without the GBK execution charset).
+Text G(const char* utf8);
+
+// Lets posted work (deferred destruction, repaints) run.
+void Settle();
+
+// Unloads both windows and waits until they are destroyed.
+void UnloadAll();
+
+// Runs `work` from the message loop (whichever loop runs: the main one, a busy wait's, a box's)
+// once control is back in it.
+void RunSoon(std::function<void()> work);
+
+// Asks the loaded window to close the way the window system does (a taskbar close, Alt+F4).
+void CloseFromWindowSystem(const WindowDescription& window);
