@@ -33,7 +33,7 @@ function(add_gzipped source output)
     DEPENDS ${source} VERBATIM)
 endfunction()
 
-# Per package: its changelog and copyright, and its man page.
+# Per package: its changelog and copyright, and its man page (with the build's settings).
 foreach(package update-steps:update_steps:1 step-service:step_service:8)
   string(REPLACE ":" ";" fields ${package})
   list(GET fields 0 name)
@@ -41,7 +41,10 @@ foreach(package update-steps:update_steps:1 step-service:step_service:8)
   list(GET fields 2 section)
   configure_file(${debian_dir}/changelog.in ${generated}/${name}/plain/changelog @ONLY)
   add_gzipped(${generated}/${name}/plain/changelog ${generated}/${name}/changelog.gz)
-  add_gzipped(${debian_dir}/${name}.${section} ${generated}/${name}/${name}.${section}.gz)
+  configure_file(${debian_dir}/${name}.${section} ${generated}/${name}/plain/${name}.${section}
+    @ONLY)
+  add_gzipped(${generated}/${name}/plain/${name}.${section}
+    ${generated}/${name}/${name}.${section}.gz)
   list(APPEND generated_files ${generated}/${name}/changelog.gz
     ${generated}/${name}/${name}.${section}.gz)
   install(FILES ${generated}/${name}/changelog.gz ${debian_dir}/copyright
