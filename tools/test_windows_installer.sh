@@ -28,7 +28,6 @@ uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\update-s
 # Settings of an earlier use, which the uninstaller must leave alone.
 mkdir -p "$(dirname "$settings")"
 printf '[用户信息]\r\n帐号=installer-test\r\n' | iconv -f UTF-8 -t GBK >"$settings"
-settings_sum=$(md5sum <"$settings")
 
 $wine "$installer" /S || fail "the silent install failed"
 [ -f "$programs/update-steps.exe" ] || fail "no $programs/update-steps.exe"
@@ -54,6 +53,8 @@ save_window_image "$window" "$build/screenshots/installed.png"
 press_key_in "$window" 20 20 Escape
 wait_process_end "$program" 10 || { kill "$program"; fail "the installed program did not end on Esc"; }
 wait "$program" || true
+# The program's start adds the range keys to user.ini; from here on nothing may change it.
+settings_sum=$(md5sum <"$settings")
 
 # The uninstaller runs from a copy of itself in the temporary folder, so the first process
 # returns at once: wait until its work is done.
