@@ -18,7 +18,13 @@ if [ "${1:-}" = --live ]; then
   root=$2 shots=$3
   as_service() { chroot --userspec=step-service:step-service "$root" "$@"; }
   pids=()
-  trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; wait' EXIT
+  # shellcheck disable=SC2317  # called by the trap
+  stop_all() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait
+  }
+  trap stop_all EXIT
   ip link set lo up
 
   as_service step-service serve --listen 127.0.0.1:8443 --cert /etc/step-service/server.pem \
@@ -41,7 +47,8 @@ if [ "${1:-}" = --live ]; then
     sleep 0.1
   done
   [ -s "$root/tmp/display" ] || fail "Xvfb did not start"
-  export DISPLAY=:$(cat "$root/tmp/display")
+  DISPLAY=:$(cat "$root/tmp/display")
+  export DISPLAY
 
   # The packaged utility as the root's user, with the home headless_submit.sh hands it.
   chroot "$root" adduser --disabled-password --gecos "" --quiet "$account"
@@ -93,16 +100,18 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q update-steps ste
 while read -r file; do
   [ -d "$root$file" ] || [ ! -e "$root$file" ] || fail "removal left $file"
 done <<<"$installed_files"
-[ -e "$root/var/lib/step-service/steps.db" ] && [ -e "$root/etc/step-service/ca.pem" ] ||
+if [ ! -e "$root/var/lib/step-service/steps.db" ] || [ ! -e "$root/etc/step-service/ca.pem" ]; then
   fail "removal (not purge) took the service's state or certificates"
+fi
 
 # update-steps keeps nothing after removal; step-service is purged by dpkg, as apt no longer
 # knows a package that came from a file.
-[ "$(in_root dpkg-query -W -f='${Status}' update-steps 2>/dev/null || true)" != "deinstall ok config-files" ] ||
-  fail "update-steps left files for a purge"
+[ "$(in_root dpkg-query -W -f="\${Status}" update-steps 2>/dev/null || true)" != \
+  "deinstall ok config-files" ] || fail "update-steps left files for a purge"
 in_root dpkg --purge step-service >"$root/tmp/apt.log" ||
   { cat "$root/tmp/apt.log"; fail "dpkg --purge failed"; }
-[ ! -e "$root/var/lib/step-service" ] && [ ! -e "$root/etc/step-service" ] ||
+if [ -e "$root/var/lib/step-service" ] || [ -e "$root/etc/step-service" ]; then
   fail "purge left the service's state or certificates"
+fi
 [ -z "$(in_root dpkg --audit)" ] || fail "dpkg reports half-installed packages"
 echo "Clean root: installed, submitted, removed and purged."

@@ -9,9 +9,10 @@ cd "$(dirname "$0")/.."
 start=$SECONDS
 
 cmake --build build --target package
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' build/CPackConfig.cmake)
 debs=()
 for name in update-steps step-service; do
-  deb=$(ls -t build/"$name"_*_amd64.deb | head -n 1)
+  deb=build/${name}_${version}_amd64.deb
   debs+=("$(realpath "$deb")")
   echo "$(basename "$deb"): $(stat -c %s "$deb") bytes"
   dpkg-deb -f "$deb" Depends | sed 's/^/  Depends: /'

@@ -12,8 +12,9 @@ wine=/usr/lib/wine/wine64
 fail() { echo "installer: $*" >&2; exit 1; }
 
 cmake --build "$build" --target package
-installer=$(ls -t "$build"/update-steps-*-win64.exe | head -n 1)
-zip=$(ls -t "$build"/update-steps-*-win64.zip | head -n 1)
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+installer=$build/update-steps-$version-win64.exe
+zip=$build/update-steps-$version-win64.zip
 echo "$(basename "$installer"): $(stat -c %s "$installer") bytes;" \
   "$(basename "$zip"): $(stat -c %s "$zip") bytes"
 
