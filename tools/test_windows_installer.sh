@@ -17,6 +17,7 @@ installer=$build/update-steps-$version-win64.exe
 zip=$build/update-steps-$version-win64.zip
 echo "$(basename "$installer"): $(stat -c %s "$installer") bytes;" \
   "$(basename "$zip"): $(stat -c %s "$zip") bytes"
+python3 -m zipfile -l "$zip" | grep -q '/update-steps\.exe ' || fail "the zip holds no update-steps.exe"
 
 unix_path() { $wine winepath -u "$1" 2>/dev/null; }
 profile=$($wine cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')
