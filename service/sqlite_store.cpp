@@ -192,20 +192,32 @@ bool MakeSchema(Connection& connection) {
   return IsKnownSchemaVersion(sqlite3_column_int(version, 0));
 }
 
+// The switch needs the file to itself for a moment and SQLite does not wait for that through the
+// busy handler, so a store opened by several processes at once (account commands beside a
+// starting service) tries again until the busy time-out has passed.
+bool SwitchToWal(sqlite3* db) {
+  for (int waitedMs = 0;; waitedMs += 10) {
+    sqlite3_stmt* mode = nullptr;
+    int result = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &mode, nullptr);
+    if (result == SQLITE_OK) result = sqlite3_step(mode);
+    const bool switched = result == SQLITE_ROW && ColumnText(mode, 0) == "wal";
+    sqlite3_finalize(mode);
+    if (switched) return true;
+    if ((result != SQLITE_BUSY && result != SQLITE_LOCKED) || waitedMs >= kBusyTimeoutMs) {
+      Complain(db, "cannot switch to WAL mode");
+      return false;
+    }
+    sqlite3_sleep(10);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<AccountStore> OpenSqliteStore(const std::string& path, bool create) {
   if (!MakeStoreFilesPrivate(path, create)) return nullptr;
   auto first = Connection::Open(path, create);
   if (!first) return nullptr;
-  sqlite3_stmt* mode = nullptr;
-  if (sqlite3_prepare_v2(first->db(), "PRAGMA journal_mode=WAL", -1, &mode, nullptr) != SQLITE_OK ||
-      sqlite3_step(mode) != SQLITE_ROW || ColumnText(mode, 0) != "wal") {
-    Complain(first->db(), "cannot switch to WAL mode");
-    sqlite3_finalize(mode);
-    return nullptr;
-  }
-  sqlite3_finalize(mode);
+  if (!SwitchToWal(first->db())) return nullptr;
   if (!MakeSchema(*first)) return nullptr;
 
   auto store = std::make_unique<SqliteStore>(path);
