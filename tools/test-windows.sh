@@ -115,7 +115,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -s "$scratch/display" ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(cat "$scratch/display")"
+DISPLAY=":$(cat "$scratch/display")"
+export DISPLAY
 
 # A fresh prefix and home; the persistent server first, so that Wine's background processes do
 # not hold the tests' output pipes open.
@@ -125,6 +126,12 @@ mkdir -p "$HOME/Documents" "$WINEPREFIX"
 export LC_ALL=zh_CN.UTF-8
 wineserver -p
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+# Wine starts services on demand, but not in the session that made the prefix: there the Task
+# Scheduler's start times out (1053). One restart of the new prefix, as after a reboot.
+wineserver -k
+wineserver -w
+wineserver -p
+/usr/lib/wine/wine64 wineboot >/dev/null 2>&1
 
 # The suites whose results hang on the code page run once more with an English locale
 # (their NAME.english_locale tests).

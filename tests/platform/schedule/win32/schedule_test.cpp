@@ -37,10 +37,6 @@ TEST_F(DailyTask, RegisteredReadBackAndRemoved) {
   run.minute = 30;
   run.arguments = {"--submit", "--scheduled", "--range", "8000-12000", "--all"};
   SchedulerResult registered = RegisterDailyRun(run);
-  // Wine starts its Task Scheduler service on demand, and in a fresh prefix on these machines the
-  // start times out (SCHED_E_SERVICE_NOT_RUNNING); then there is nothing further to exercise.
-  if (UnderWine() && !registered.done && registered.note.find("0x80041315") != std::string::npos)
-    GTEST_SKIP() << "Wine's Task Scheduler service did not start";
   ASSERT_TRUE(registered.done) << registered.note;
   EXPECT_NE(registered.note.find("\\update-steps-daily-test"), std::string::npos);
 
