@@ -27,7 +27,10 @@ if [ "${1:-}" = --live ]; then
   trap stop_all EXIT
   ip link set lo up
 
-  as_service step-service serve --listen 127.0.0.1:8443 --cert /etc/step-service/server.pem \
+  # Not through as_service: a function in the background is a subshell of its own, and stopping
+  # that would leave the service running.
+  chroot --userspec=step-service:step-service "$root" step-service serve \
+    --listen 127.0.0.1:8443 --cert /etc/step-service/server.pem \
     --key /etc/step-service/server.key --db "$store" >"$root/tmp/service.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do
@@ -93,6 +96,14 @@ in_root openssl verify -CAfile /etc/step-service/ca.pem /etc/step-service/server
   fail "the server certificate is not the local authority's"
 
 unshare --net "$0" --live "$root" "$shots"
+# Nothing started there may outlive the checks (it would hold the root mmdebstrap removes).
+for process in /proc/[0-9]*; do
+  if [ "$(readlink "$process/root" 2>/dev/null)" = "$root" ]; then
+    command=$(tr '\0' ' ' <"$process/cmdline")
+    kill -9 "${process#/proc/}"
+    fail "a process still ran in the root: $command"
+  fi
+done
 
 echo "Removing the packages"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q update-steps step-service \
