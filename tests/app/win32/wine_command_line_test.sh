@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The Windows program itself on the command line under Wine (tools/test-windows.sh's prefix and
+# the step service of the window tests): standard input, output and error are pipes, as when a
+# script or the Task Scheduler starts it. --submit with the password on standard input records
+# the count, prints the service's msg in UTF-8 and ends with 0, and remembers the account in
+# user.ini; a wrong password ends with 1 and records nothing; a bad argument ends with 2 and says
+# why on standard error.
+# Usage: wine_command_line_test.sh UPDATE_STEPS_AIMED_EXE
+set -uo pipefail
+exe=$1
+here=$(dirname "$0")
+# shellcheck source=tests/app/win32/wine_test_env.sh
+source "$here/wine_test_env.sh"
+: "${STEP_SERVICE_GUI_PORT:?}" "${STEP_SERVICE_GUI_DB:?}" "${STEP_SERVICE_TEST_ACCOUNT:?}"
+: "${STEP_SERVICE_TEST_PASSWORD:?}"
+account=$STEP_SERVICE_TEST_ACCOUNT password=$STEP_SERVICE_TEST_PASSWORD
+documents=$(wine_documents) || exit 1
+settings=$documents/Vormeth/user.ini
+rm -rf "$(dirname "$settings")"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/wine_command_line.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+failures=0
+check() {  # WHAT COMMAND...
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+# Runs the program with ARGUMENTS and INPUT on standard input; leaves $status, $scratch/out and
+# $scratch/err.
+run() {  # INPUT ARGUMENT...
+  local input=$1
+  shift
+  printf '%s\n' "$input" | STEP_SERVICE_TEST_HOST=localhost:$STEP_SERVICE_GUI_PORT \
+    timeout 60 "$wine_run" "$exe" "$@" >"$scratch/out" 2>"$scratch/err"
+  status=$?
+}
+says() { [ "$(cat "$1")" = "$2" ]; }
+recorded() { "$LINUX_BUILD_DIR/bin/step-service" steps "$account" --db "$STEP_SERVICE_GUI_DB"; }
+today_steps() { recorded | sed -n "s/^$(date +%F)\t\([0-9]*\).*/\1/p"; }
+
+run "$password" --submit --account "$account" --password-stdin --steps 23456
+check "--submit ends with 0 (status $status)" test "$status" = 0
+check "--submit prints the service's msg" says "$scratch/out" 数据提交成功
+check "the service records 23456 for today" test "$(today_steps)" = 23456
+check "user.ini remembers the account" grep -q "^帐号=$account"$'\r'"\$" \
+  <(iconv -f GBK -t UTF-8 "$settings")
+cp "$settings" "$scratch/accepted.ini"
+
+recorded >"$scratch/recorded_before"
+run "wrong-$password" --submit --account "$account" --password-stdin --steps 34567
+check "a wrong password ends with 1 (status $status)" test "$status" = 1
+check "a wrong password prints the service's msg" says "$scratch/out" 帐号或密码错误
+check "a wrong password records nothing" cmp -s <(recorded) "$scratch/recorded_before"
+check "a wrong password leaves user.ini alone" cmp -s "$settings" "$scratch/accepted.ini"
+
+run "" --submit --steps many
+check "a bad argument ends with 2 (status $status)" test "$status" = 2
+check "a bad argument says why on standard error" grep -q -- "--steps 后面须是" "$scratch/err"
+check "a bad argument prints nothing on standard output" test ! -s "$scratch/out"
+[ "$failures" -eq 0 ]
