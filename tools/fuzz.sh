@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of tests/fuzz (Clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) into build-fuzz/ and runs each for a bounded time on a scratch copy
-# of its seed corpus, so the committed seeds stay as they are. A crash, leak, undefined behaviour
-# or an input slower than the time-out stops that target; its input lands in
-# build-fuzz/findings/ and the script fails once every target has run.
+# of its seed corpus, so the committed seeds stay as they are; as many targets at once as there
+# are cores. A crash, leak, undefined behaviour or an input slower than the time-out stops that
+# target; its input lands in build-fuzz/findings/ and the script fails once every target has run.
 # Usage: tools/fuzz.sh [SECONDS_PER_TARGET (default 10)] [TARGET...(default: all)]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,28 +24,37 @@ cmake --build build-fuzz --target fuzzers
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p build-fuzz/findings build-fuzz/logs
-failed=()
-for target in "${targets[@]}"; do
+# Runs one target on its copy of the seeds; its log and its outcome (ok or FAILED) are left in
+# build-fuzz/logs/TARGET.log and $scratch/TARGET.outcome.
+fuzz_target() {  # TARGET
+  local target=$1 timeout=10 outcome=ok
   # The JSON engine stops a script after 2 s on its own; an input may run several scripts.
-  timeout=10
   [ "$target" = json_document_fuzz ] && timeout=30
   cp -r "tests/fuzz/corpus/$target" "$scratch/$target"
+  build-fuzz/fuzz/"$target" -max_total_time="$seconds" -timeout="$timeout" \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target-" \
+    "$scratch/$target" >"build-fuzz/logs/$target.log" 2>&1 || outcome=FAILED
+  echo "$outcome" >"$scratch/$target.outcome"
+}
+# One target per core at a time; the reports follow in the targets' order.
+start=$SECONDS
+for target in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
+  fuzz_target "$target" &
+done
+wait
+failed=()
+for target in "${targets[@]}"; do
   log=build-fuzz/logs/$target.log
-  if build-fuzz/fuzz/"$target" -max_total_time="$seconds" -timeout="$timeout" \
-      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target-" \
-      "$scratch/$target" >"$log" 2>&1; then
-    outcome=ok
-  else
-    outcome=FAILED
-    failed+=("$target")
-  fi
+  outcome=$(cat "$scratch/$target.outcome" 2>/dev/null || echo FAILED)
+  [ "$outcome" = ok ] || failed+=("$target")
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   coverage=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1 || true)
   echo "fuzz $target: $outcome, ${runs:-?} runs in ${seconds} s, ${coverage:-no coverage line}"
   [ "$outcome" = ok ] || tail -n 40 "$log"
 done
 
-echo "fuzz: $((${#targets[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
+echo "fuzz: $((${#targets[@]} - ${#failed[@]})) passed, ${#failed[@]} failed, in $((SECONDS - start)) s"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz targets with findings: ${failed[*]} (inputs in build-fuzz/findings/, logs in build-fuzz/logs/)"
   exit 1

@@ -7,7 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
+echo "set-up (packages and build): $SECONDS s"
+suite_start=$SECONDS
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
+echo "suite: $((SECONDS - suite_start)) s"
 
 # The .debs: built, validated, and installed, used and removed in a clean Debian 12 root.
 tools/test-packages.sh
