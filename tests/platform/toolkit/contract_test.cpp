@@ -10,24 +10,13 @@
 #include "forms/forms.h"
 #include "platform/blocking/blocking.h"
 #include "platform/toolkit/message_watch.h"
+#include "tests/support/main_window_test.h"
 #include "tests/support/platform_results.h"
 #include "tests/support/toolkit_session.h"
 
 namespace {
 
-class Contract : public testing::Test {
- protected:
-  void SetUp() override {
-    StartGui();
-    ASSERT_TRUE(LoadWindow(MainWindow));
-    Settle();
-  }
-  void TearDown() override {
-    SetHandlerResolver(WindowHandlers);
-    WatchMessages(nullptr);
-    UnloadAll();
-  }
-};
+using Contract = MainWindowTest;
 
 // A handler that stands in for the one named, for the test that binds it.
 Handler bound = nullptr;

@@ -16,22 +16,11 @@
 #include "forms/forms.h"
 #include "platform/toolkit/message_watch.h"
 #include "tests/support/gui_support.h"
+#include "tests/support/main_window_test.h"
 
 namespace {
 
-class Input : public testing::Test {
- protected:
-  void SetUp() override {
-    StartGui();
-    ASSERT_TRUE(LoadWindow(MainWindow));
-    Settle();
-  }
-  void TearDown() override {
-    SetHandlerResolver(WindowHandlers);
-    WatchMessages(nullptr);
-    UnloadAll();
-  }
-};
+using Input = MainWindowTest;
 
 TEST_F(Input, PressOnBackgroundOrTitleDragsOtherControlsDoNot) {
   const struct {
@@ -188,8 +177,8 @@ TEST_F(Input, HugeMessageStaysOnTheScreenAndScrolls) {
     ShowMessage(c.text, G("温馨提示!"));
     // Loose, for a busy machine: the old box took 11 s for a single megabyte.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
-    EXPECT_TRUE(screen.contains(box)) << box.x() << "," << box.y() << " " << box.width() << "x"
-                                      << box.height();
+    EXPECT_TRUE(screen.contains(box))
+        << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
     EXPECT_TRUE(screen.contains(ok));
     EXPECT_TRUE(shown.text == c.text);
     EXPECT_EQ(shown.buttonCount, 1);

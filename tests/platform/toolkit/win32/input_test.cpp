@@ -6,22 +6,12 @@
 
 #include "forms/forms.h"
 #include "platform/toolkit/win32/parts.h"
+#include "tests/support/main_window_test.h"
 #include "tests/support/toolkit_session.h"
 
 namespace {
 
-class Win32Input : public testing::Test {
- protected:
-  void SetUp() override {
-    StartGui();
-    ASSERT_TRUE(LoadWindow(MainWindow));
-    Settle();
-  }
-  void TearDown() override {
-    SetHandlerResolver(WindowHandlers);
-    UnloadAll();
-  }
-};
+using Win32Input = MainWindowTest;
 
 HWND Handle(const WindowDescription& window, const char* control = "") {
   return HandleOf(window, G(control));
