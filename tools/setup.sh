@@ -12,20 +12,7 @@ while [ $# -gt 0 ] && [ "$1" = "--target" ]; do
   shift 2
 done
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-
-wanted=$(grep -v '^\s*#' tools/packages.txt | grep -v '^\s*$')
-missing=()
-for package in $wanted; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+tools/install_packages.sh tools/packages.txt
 
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja "$@"

@@ -10,24 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 leg_start=$SECONDS
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-missing=()
-while read -r package; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing+=("$package")
-done < <(grep -v -e '^\s*#' -e '^\s*$' tools/packages-windows.txt)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
-fi
-
-if [ ! -x build/bin/step-service ] || [ ! -x build/bin/update-steps ]; then
-  [ -f build/build.ninja ] || cmake -S . -B build -G Ninja
-  cmake --build build --target step-service update-steps
-fi
+tools/install_packages.sh tools/packages.txt tools/packages-windows.txt
+# The Linux programs the leg uses (nothing to do when they are built).
+tools/setup.sh --target step-service --target update-steps
 
 # Release builds: no debug information, which costs the cross linker most of its time.
 for arch in x86_64:win64 i686:win32; do
