@@ -39,9 +39,7 @@ trap cleanup EXIT
 
 # Private locales: code page 936 is Wine's ANSI code page under zh_CN only.
 export LOCPATH="$scratch/locales"
-mkdir -p "$LOCPATH"
-localedef -i zh_CN -f UTF-8 "$LOCPATH/zh_CN.UTF-8" 2>/dev/null || true
-localedef -i en_US -f UTF-8 "$LOCPATH/en_US.UTF-8" 2>/dev/null || true
+tools/private_locales.sh "$LOCPATH" zh_CN.UTF-8 en_US.UTF-8
 
 # Step services on ephemeral loopback ports: one presenting a certificate from the authority
 # the Windows build carries, one from another authority, one from a test authority (trusted by

@@ -206,6 +206,9 @@ QString InstalledFamily(const Text& faceName) {
   static std::map<Text, QString> resolved;
   auto found = resolved.find(faceName);
   if (found != resolved.end()) return found->second;
+  // Qt knows a family by its other names (WenQuanYi Micro Hei, listed as 文泉驿微米黑 under a
+  // Chinese locale) only once its list of families is filled: fill it before asking.
+  QFontDatabase::families();
   const QString face = ToQString(faceName);
   const QString fallback = QString::fromLatin1(kFallbackFace);
   QString family = !face.isEmpty() && QFontDatabase::hasFamily(face) ? face
