@@ -3,8 +3,8 @@
 # the step service of the window tests): standard input, output and error are pipes, as when a
 # script or the Task Scheduler starts it. --submit with the password on standard input records
 # the count, prints the service's msg in UTF-8 and ends with 0, and remembers the account in
-# user.ini; a wrong password ends with 1 and records nothing; a bad argument ends with 2 and says
-# why on standard error.
+# user.ini; a wrong password ends with 1 and records nothing; --schedule reports what Wine's Task
+# Scheduler did not keep; a bad argument ends with 2 and says why on standard error.
 # Usage: wine_command_line_test.sh UPDATE_STEPS_AIMED_EXE
 set -uo pipefail
 exe=$1
@@ -53,6 +53,15 @@ check "a wrong password ends with 1 (status $status)" test "$status" = 1
 check "a wrong password prints the service's msg" says "$scratch/out" 帐号或密码错误
 check "a wrong password records nothing" cmp -s <(recorded) "$scratch/recorded_before"
 check "a wrong password leaves user.ini alone" cmp -s "$settings" "$scratch/accepted.ini"
+
+# Wine's Task Scheduler keeps a registered task but neither its trigger nor its program: the
+# program says so, takes the incomplete task away again and ends with 1.
+run "" --schedule 07:30 --all
+check "--schedule under Wine ends with 1 (status $status)" test "$status" = 1
+check "--schedule says the scheduler kept neither time nor command" \
+  grep -q "计划程序接受了任务，却没有保存它的时间或命令" "$scratch/err"
+run "" --schedule
+check "no incomplete task is left registered" says "$scratch/out" 尚未登记每日运行。
 
 run "" --submit --steps many
 check "a bad argument ends with 2 (status $status)" test "$status" = 2
