@@ -42,11 +42,13 @@ void DrawRandomSteps() {
   SetBoxText(kStepsBox, NumberToText(steps));
   // Stored as typed, not as the numbers drawn from.
   WriteIniValue(SettingsPath(), kSettingsSection, kRandomLowKey, MainWindowBoxText(kRandomLowBox));
-  WriteIniValue(SettingsPath(), kSettingsSection, kRandomHighKey, MainWindowBoxText(kRandomHighBox));
+  WriteIniValue(SettingsPath(), kSettingsSection, kRandomHighKey,
+                MainWindowBoxText(kRandomHighBox));
 }
 
 void CheckRandomMax() {
-  if (TextToInt(MainWindowBoxText(kRandomHighBox)) > kHighestSteps) ShowMessage("步数请勿大于98800", kMessageCaption);
+  if (TextToInt(MainWindowBoxText(kRandomHighBox)) > kHighestSteps)
+    ShowMessage("步数请勿大于98800", kMessageCaption);
 }
 
 void ToggleHelpWindow() {

@@ -79,7 +79,8 @@ std::string ServiceUnitText(const std::vector<std::string>& command) {
     }
     exec += (i ? " " : "") + ExecWord(command[i]);
   }
-  return std::string("[Unit]\n") + kDescription + "\n[Service]\nType=oneshot\nTimeoutStartSec=1h\n" + exec + "\n";
+  return std::string("[Unit]\n") + kDescription +
+         "\n[Service]\nType=oneshot\nTimeoutStartSec=1h\n" + exec + "\n";
 }
 
 std::optional<std::pair<int, int>> TimeOfTimer(const std::string& timerText) {

@@ -114,7 +114,8 @@ void WaitBusy(const std::function<void()>& call, const std::function<void()>& ca
   std::thread worker([&] {
     call();
     // Queued, so the quit is seen by the loop even when the call ends before the loop starts.
-    QMetaObject::invokeMethod(&wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
   });
   QApplication::setOverrideCursor(Qt::WaitCursor);
   // Paint, timer and window-system events go on; input is held back until afterwards.

@@ -36,7 +36,8 @@ MessageTextView::MessageTextView(QString text, QWidget* parent)
 // Multiples of kPieceLength, moved off the middle of a surrogate pair.
 qsizetype MessageTextView::PieceBoundary(qsizetype index) const {
   qsizetype at = std::min(index * kPieceLength, text_.size());
-  if (at > 0 && at < text_.size() && text_[at].isLowSurrogate() && text_[at - 1].isHighSurrogate()) {
+  if (at > 0 && at < text_.size() && text_[at].isLowSurrogate() &&
+      text_[at - 1].isHighSurrogate()) {
     ++at;
   }
   return at;

@@ -13,7 +13,8 @@ namespace {
 QImage Pattern(QImage::Format format) {
   QImage image(40, 30, QImage::Format_ARGB32);
   for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgba(x * 6, y * 8, x ^ y, 255 - x));
+    for (int x = 0; x < image.width(); ++x)
+      image.setPixel(x, y, qRgba(x * 6, y * 8, x ^ y, 255 - x));
   }
   return image.convertToFormat(format);
 }
@@ -24,7 +25,7 @@ TEST(ImageFile, ReadsAsQtReadsCutToTheVisiblePart) {
     const char* file;
     QImage::Format format;
   } cases[] = {
-      {"rgba.png", QImage::Format_ARGB32},     {"rgb.png", QImage::Format_RGB32},
+      {"rgba.png", QImage::Format_ARGB32},      {"rgb.png", QImage::Format_RGB32},
       {"palette.png", QImage::Format_Indexed8}, {"grey.png", QImage::Format_Grayscale8},
       {"deep.png", QImage::Format_RGBA64},      {"other.bmp", QImage::Format_RGB32},
   };
