@@ -12,7 +12,10 @@ while read -r package; do
 done < <(grep -h -v -e '^\s*#' -e '^\s*$' "$@")
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+  # Another apt run (a second checkout's set-up, an unattended upgrade) holds the lock for a
+  # while: wait for it rather than fail.
+  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
+    --no-install-recommends \
     "${missing[@]}" >/dev/null
 fi
