@@ -1,7 +1,7 @@
 // The files layer: Windows-form paths on the POSIX file system, the documents folder, folders,
 // and the profile-file calls.
 #include "platform/files/files.h"
-#include "platform/files/paths.h"
+#include "platform/files/linux/paths.h"
 #include "tests/support/temp_root.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Which proxy a WinINet proxy list gives a request of each scheme.
 #include <gtest/gtest.h>
 
-#include "platform/wininet/transfer.h"
+#include "platform/wininet/linux/transfer.h"
 
 namespace {
 

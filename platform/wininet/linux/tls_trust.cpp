@@ -1,6 +1,6 @@
 // The system's authorities are curl's default; the extra files are added to the verification
 // store of each TLS context, since CURLOPT_CAINFO would replace the system's instead.
-#include "platform/wininet/tls_trust.h"
+#include "platform/wininet/linux/tls_trust.h"
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/wininet/curl_library.h"
+#include "platform/wininet/linux/curl_library.h"
+#include "platform/wininet/linux/trusted_authority_file.h"
 #include "platform/wininet/trust_for_tests.h"
-#include "platform/wininet/trusted_authority_file.h"
 
 namespace {
 

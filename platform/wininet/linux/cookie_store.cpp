@@ -1,9 +1,9 @@
 // One curl share object holds the cookies of every request in the process.
-#include "platform/wininet/cookie_store.h"
+#include "platform/wininet/linux/cookie_store.h"
 
 #include <mutex>
 
-#include "platform/wininet/curl_library.h"
+#include "platform/wininet/linux/curl_library.h"
 
 namespace {
 

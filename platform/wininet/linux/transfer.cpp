@@ -1,15 +1,15 @@
 // libcurl behind the request handle. Redirects are followed by hand, one exchange at a time, so
 // that a redirect we refuse hands back the 3xx reply itself.
-#include "platform/wininet/transfer.h"
+#include "platform/wininet/linux/transfer.h"
 
 #include <algorithm>
 #include <cctype>
 #include <memory>
 #include <vector>
 
-#include "platform/wininet/cookie_store.h"
-#include "platform/wininet/curl_library.h"
-#include "platform/wininet/tls_trust.h"
+#include "platform/wininet/linux/cookie_store.h"
+#include "platform/wininet/linux/curl_library.h"
+#include "platform/wininet/linux/tls_trust.h"
 #include "platform/wininet/wininet.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/codepage/codepage.h"
 #include "platform/files/files.h"
-#include "platform/files/paths.h"
+#include "platform/files/linux/paths.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "platform/files/paths.h"
+#include "platform/files/linux/paths.h"
 
 #include "platform/codepage/codepage.h"
 #include "platform/files/files_testing.h"

@@ -1,4 +1,4 @@
-#include "platform/codepage/recode.h"
+#include "platform/codepage/linux/recode.h"
 
 #include <iconv.h>
 

@@ -10,7 +10,7 @@
 
 #include "platform/blocking/blocking.h"
 #include "platform/wininet/buffered_reply.h"
-#include "platform/wininet/transfer.h"
+#include "platform/wininet/linux/transfer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/codepage/recode.h"
+#include "platform/codepage/linux/recode.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/wininet/curl_library.h"
+#include "platform/wininet/linux/curl_library.h"
 
 #include "platform/loaded_library/loaded_library.h"
 

@@ -4,7 +4,7 @@
 // cannot hold; a sequence cut off at the end counts as one unit.
 #include "platform/codepage/codepage.h"
 
-#include "platform/codepage/recode.h"
+#include "platform/codepage/linux/recode.h"
 
 namespace {
 

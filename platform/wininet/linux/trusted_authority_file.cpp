@@ -1,3 +1,3 @@
-#include "platform/wininet/trusted_authority_file.h"
+#include "platform/wininet/linux/trusted_authority_file.h"
 
 const char* TrustedAuthorityFile() { return STEP_SERVICE_CA_FILE; }

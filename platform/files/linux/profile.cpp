@@ -2,7 +2,7 @@
 // replace it as a whole on every write, so that no call keeps state and a crash never leaves half
 // a file behind.
 #include "platform/files/files.h"
-#include "platform/files/paths.h"
+#include "platform/files/linux/paths.h"
 #include "platform/files/profile_rules.h"
 #include "platform/files/profile_text.h"
 
