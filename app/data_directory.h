@@ -3,7 +3,8 @@
 
 #include "text/text.h"
 
-// Empty at start; set once by the main window's start-up; released at program end.
+// Empty at start; set once by main() (SetDataDirectory in settings_file.h) before anything reads
+// it; released at program end.
 extern Text DataDirectory;
 
 // The exit hook: releases DataDirectory if it holds anything.

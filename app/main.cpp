@@ -13,7 +13,6 @@
 namespace {
 
 int RunCommand(const TextArray& arguments) {
-  SetDataDirectory();
   const CommandResult result =
       RunCommandLine(arguments, [](const Text& prompt) { return ReadHiddenLine(prompt); });
   WriteConsoleText(ConsoleStream::output, result.output);
@@ -24,6 +23,8 @@ int RunCommand(const TextArray& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The one place DataDirectory is set: the windows and the command line both read it.
+  SetDataDirectory();
   std::atexit(ReleaseDataDirectory);
   const TextArray arguments = CommandLineArguments(argc, argv);
   if (!arguments.empty()) return RunCommand(arguments);

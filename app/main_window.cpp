@@ -22,7 +22,6 @@ Text MainWindowBoxText(const Text& box) {
 }
 
 void InitMainWindow() {
-  SetDataDirectory();
   if (!PathExists(SettingsPath())) EnsureDirectoryPath(SettingsPath());
 
   SetBoxText(kAccountBox, StoredValue(kAccountKey));

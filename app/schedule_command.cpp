@@ -16,7 +16,7 @@ Text ClockText(int hour, int minute) {
 // The command line the scheduler starts, as the user would type it.
 Text CommandText(const DailyRun& run) {
   const Text& program = run.program;
-  Text command = FindText(program, " ", std::nullopt, false) > 0 ? "\"" + program + "\"" : program;
+  Text command = FindText(program, " ") > 0 ? "\"" + program + "\"" : program;
   for (const Text& argument : run.arguments) command += " " + argument;
   return command;
 }

@@ -1,9 +1,7 @@
 #include "app/scheduled_run.h"
 
-#include "app/data_directory.h"
+#include "app/app_testing.h"
 #include "app/run_log.h"
-#include "app/scheduled_run_testing.h"
-#include "app/settings_file.h"
 #include "platform/clock/clock.h"
 #include "platform/notify/notify.h"
 
@@ -16,10 +14,10 @@ namespace {
 // A busy or unreachable service is often back within minutes; after these the day is given up.
 constexpr std::uint32_t kMinute = 60'000;
 const std::vector<std::uint32_t> kBuiltInPauses = {kMinute, 5 * kMinute, 15 * kMinute};
-std::vector<std::uint32_t> testingPauses;
+AppTestSettings testSettings;
 
 const std::vector<std::uint32_t>& RetryPauses() {
-  return testingPauses.empty() ? kBuiltInPauses : testingPauses;
+  return testSettings.retryPauses.empty() ? kBuiltInPauses : testSettings.retryPauses;
 }
 
 Text LocalTimeText() {
@@ -36,7 +34,7 @@ Text JoinedLines(const CommandResult& result) {
   Text joined;
   for (const Text& part : {result.output, result.errors}) {
     for (const Text& line : SplitText(part, "\n")) {
-      Text trimmed = TrimText(ReplaceText(line, "\r", "", std::nullopt, std::nullopt, true));
+      Text trimmed = TrimText(ReplaceText(line, "\r", ""));
       if (trimmed.empty()) continue;
       joined += (joined.empty() ? "" : "; ") + trimmed;
     }
@@ -46,7 +44,7 @@ Text JoinedLines(const CommandResult& result) {
 
 }  // namespace
 
-void SetRetryPausesForTesting(const std::vector<std::uint32_t>& pauses) { testingPauses = pauses; }
+void SetAppTestSettings(const AppTestSettings& settings) { testSettings = settings; }
 
 CommandResult RunScheduled(const std::function<AttemptResult()>& attempt) {
   const std::vector<std::uint32_t>& pauses = RetryPauses();
@@ -69,7 +67,6 @@ CommandResult RunScheduled(const std::function<AttemptResult()>& attempt) {
   Text details = JoinedLines(result);
   bool notified = NotifyUser(outcome, details.empty() ? outcome : details);
 
-  if (DataDirectory.empty()) SetDataDirectory();
   Text line = LocalTimeText() + " " + outcome + ": " + details;
   if (!notified) line += "（未能显示通知）";
   if (!AppendRunLog(RunLogPath(), line)) {

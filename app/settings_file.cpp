@@ -55,7 +55,7 @@ bool EnsureDirectoryPath(const Text& path) {
   if (TextMid(path, 2, 1) != ":") return false;
   int pos = 0;
   for (;;) {
-    int p = FindText(path, "\\", pos + 1, false);
+    int p = FindText(path, "\\", {.start = pos + 1});
     if (p == -1) break;
     pos = p;
     CreateDirectoryA(TextLeft(path, pos).c_str(), nullptr);

@@ -41,26 +41,28 @@ JsonDocument JsonDocument::GetDocument(const Text& path) {
   return DocumentHolding(EvalText(JsonScript(ResolvedPath(path))));
 }
 
-bool JsonDocument::AddItem(const Text& value, const Text& path, bool raw, bool atFront) {
+bool JsonDocument::AddItem(const Text& value, const Text& path, const AddItemOptions& options) {
   Text resolved = ResolvedPath(path);
   return EvalBool("if (Object.prototype.toString.call(" + resolved + ") != '[object Array]') { " +
-                  resolved + " = new Array() } " + resolved + (atFront ? ".unshift(" : ".push(") +
-                  ItemScript(value, raw) + ")");
+                  resolved + " = new Array() } " + resolved +
+                  (options.atFront ? ".unshift(" : ".push(") + ItemScript(value, options.raw) +
+                  ")");
 }
 
 JsonDocument JsonDocument::GetItemDocument(int index, const Text& path) {
   return DocumentHolding(EvalText(JsonScript(ItemPath(ResolvedPath(path), index))));
 }
 
-Text JsonDocument::GetItemText(int index, const Text& path, bool asJson) {
+Text JsonDocument::GetItemText(int index, const Text& path, const ValueOptions& options) {
   Text item = ItemPath(ResolvedPath(path), index);
-  if (asJson) return EvalText(JsonScript(item));
+  if (options.asJson) return EvalText(JsonScript(item));
   return EvalText(item + kBackslashesBack);
 }
 
-bool JsonDocument::SetItem(int index, const Text& path, const Text& value, bool raw) {
+bool JsonDocument::SetItem(int index, const Text& path, const Text& value,
+                           const SetItemOptions& options) {
   Text item = ItemPath(ResolvedPath(path), index);
-  return EvalBool(item + " = " + ItemScript(value, raw));
+  return EvalBool(item + " = " + ItemScript(value, options.raw));
 }
 
 bool JsonDocument::RemoveItem(int index, const Text& path) {
@@ -68,12 +70,12 @@ bool JsonDocument::RemoveItem(int index, const Text& path) {
   return EvalBool(resolved + ".splice(" + NumberToText(index) + ", 1)");
 }
 
-int JsonDocument::GetLeafValues(TextArray* values, const Text& path, bool recursive) {
+int JsonDocument::GetLeafValues(TextArray* values, const Text& path, const LeafOptions& options) {
   TextArray scratch;
   if (values == nullptr) values = &scratch;
   Text resolved = ResolvedPath(path);
   Exec("var str_all = new Array()");
-  Exec("get__nodeValue(" + resolved + ", " + (recursive ? "true" : "false") + ")");
+  Exec("get__nodeValue(" + resolved + ", " + (options.recursive ? "true" : "false") + ")");
   *values = SplitText(EvalText("str_all.join('" + kLeafSeparator + "')"), kLeafSeparator);
   return static_cast<int>(values->size());
 }

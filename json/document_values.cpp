@@ -14,8 +14,7 @@ Text QuotedLiteralBody(const Text& value) {
   };
   Text body = value;
   for (const auto& escape : kEscapes) {
-    body =
-        ReplaceText(body, escape.found, Text(escape.replacement), std::nullopt, std::nullopt, true);
+    body = ReplaceText(body, escape.found, Text(escape.replacement));
   }
   return body;
 }
@@ -26,10 +25,10 @@ Text TypeTagScript(const Text& expression) {
 
 }  // namespace
 
-bool JsonDocument::SetValue(const Text& path, const Text& value, bool asJson) {
+bool JsonDocument::SetValue(const Text& path, const Text& value, const ValueOptions& options) {
   bool found = false;
   Text resolved = ResolvedPath(path, &found);
-  if (asJson) {
+  if (options.asJson) {
     // An empty value merges as an empty object but assigns as nothing at all.
     Text merged = value.empty() ? Text("{}") : value;
     Text tag = EvalText(TypeTagScript(resolved));

@@ -76,14 +76,15 @@ void JsonDocument::CreateEngine() {
            " = {}, str_Code = String.fromCharCode(9216), str_reg = new RegExp(str_Code, 'g')");
 }
 
-bool JsonDocument::Parse(const Text& text, bool direct, ParseError* error) {
+bool JsonDocument::Parse(const Text& text, const ParseOptions& options) {
   // Every Parse starts on a fresh engine; one still due is simply made now.
   if (engine_ == nullptr && !engineDue_) return false;
   CreateEngine();
   if (engine_ == nullptr) return false;
   EvalBool("var " + name_ + " = null");
-  AddCode(direct ? "var " + name_ + " = " + text : "var " + name_ + " = eval(" + text + ")");
-  if (error != nullptr) ReadParseError(engine_, error);
+  AddCode(options.direct ? "var " + name_ + " = " + text
+                         : "var " + name_ + " = eval(" + text + ")");
+  if (options.error != nullptr) ReadParseError(engine_, options.error);
   return EvalBool(name_ + " != null");
 }
 
@@ -105,8 +106,8 @@ bool JsonDocument::ResolvePath(Text* path) {
   return EvalBool(*path + " != null");
 }
 
-Text JsonDocument::GetText(const Text& path, bool asJson) {
+Text JsonDocument::GetText(const Text& path, const ValueOptions& options) {
   Text resolved = ResolvedPath(path);
-  if (asJson) return EvalText(JsonScript(resolved));
+  if (options.asJson) return EvalText(JsonScript(resolved));
   return EvalText(resolved + ".toString()" + kBackslashesBack);
 }

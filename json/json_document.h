@@ -39,8 +39,28 @@ enum JsonType : int {
   kJsonOther = -1,  // anything else, and any path whose evaluation fails
 };
 
-// Omitted arguments count as empty Text, false or 0; an omitted by-reference argument (a null
-// pointer) is written to a scratch value.
+// The switches of the operations below, each off by default; a call names only what it sets:
+//   document.Parse(reply, {.error = &error});  document.GetText("list", {.asJson = true});
+struct ParseOptions {
+  bool direct = false;          // text as the right-hand side of an assignment, not eval(text)
+  ParseError* error = nullptr;  // receives the engine's Error object
+};
+struct ValueOptions {
+  bool asJson = false;  // see the operation
+};
+struct AddItemOptions {
+  bool raw = false;      // the value is script, else it is quoted as text (no escaping)
+  bool atFront = false;  // prepends, else appends
+};
+struct SetItemOptions {
+  bool raw = false;  // the value is script, else it is quoted as text (no escaping)
+};
+struct LeafOptions {
+  bool recursive = false;  // depth first through objects and arrays
+};
+
+// Omitted arguments count as empty Text or 0; an omitted by-reference argument (a null pointer)
+// is written to a scratch value.
 class JsonDocument {
  public:
   // Name "da" and an empty object as the document. Its engine, loaded with the document script,
@@ -64,17 +84,16 @@ class JsonDocument {
   // one (it cannot be made) every operation fails from then on.
   void CreateEngine();
   // Replaces the document by the value of text, evaluated on a fresh engine as eval(text)
-  // (direct: as the right-hand side of an assignment). True when the value is neither null nor
-  // undefined. error (when given) receives the engine's Error object; without an engine it is
-  // left alone and the result is false.
-  bool Parse(const Text& text, bool direct = false, ParseError* error = nullptr);
+  // (or directly). True when the value is neither null nor undefined. Without an engine the
+  // error is left alone and the result is false.
+  bool Parse(const Text& text, const ParseOptions& options = {});
   // The document becomes an empty object.
   bool Clear();
   // The whole document as compact JSON.
   Text ToText();
   // Stores value as text at path (backslashes kept); asJson: merges a JSON object into an object
   // there, else assigns the value of the JSON or script text.
-  bool SetValue(const Text& path = {}, const Text& value = {}, bool asJson = false);
+  bool SetValue(const Text& path = {}, const Text& value = {}, const ValueOptions& options = {});
   // Assigns the value of eval(json) at path: JSON gives its value, but the content of a string
   // literal is evaluated once more as script.
   bool SetJson(const Text& path = {}, const Text& json = {});
@@ -85,7 +104,7 @@ class JsonDocument {
   // A JsonType code.
   int GetType(const Text& path = {});
   // The value's own text form (asJson: compact JSON); empty when missing.
-  Text GetText(const Text& path = {}, bool asJson = false);
+  Text GetText(const Text& path = {}, const ValueOptions& options = {});
   // Member names of the object at path into names; their count.
   int GetNames(TextArray* names = nullptr, const Text& path = {});
   // The array length at path, 0 for anything else.
@@ -93,17 +112,17 @@ class JsonDocument {
   // A new document with an engine of its own holding a copy of the value at path (undefined
   // when missing).
   JsonDocument GetDocument(const Text& path = {});
-  // Appends (atFront: prepends) value to the array at path, making one there when the value is
-  // no array; raw: value is script, else it is quoted as text (no escaping).
-  bool AddItem(const Text& value = {}, const Text& path = {}, bool raw = false,
-               bool atFront = false);
+  // Appends (or prepends) value to the array at path, making one there when the value is no
+  // array.
+  bool AddItem(const Text& value = {}, const Text& path = {}, const AddItemOptions& options = {});
   // A new document with an engine of its own holding a copy of item index of the array at path
   // (undefined when there is none).
   JsonDocument GetItemDocument(int index = 0, const Text& path = {});
   // A string item's text (asJson: any item's JSON).
-  Text GetItemText(int index = 0, const Text& path = {}, bool asJson = false);
-  // Sets item index at path (raw: value is script, else quoted text).
-  bool SetItem(int index = 0, const Text& path = {}, const Text& value = {}, bool raw = false);
+  Text GetItemText(int index = 0, const Text& path = {}, const ValueOptions& options = {});
+  // Sets item index at path.
+  bool SetItem(int index = 0, const Text& path = {}, const Text& value = {},
+               const SetItemOptions& options = {});
   // Removes item index of the array at path.
   bool RemoveItem(int index = 0, const Text& path = {});
   // Deletes the member at path.
@@ -116,9 +135,9 @@ class JsonDocument {
   Text GetJson(const Text& path = {});
   // A new reference to this document's engine (empty without one).
   ScriptControl GetEngine();
-  // The string, number and boolean members at path (recursive: depth first through objects and
-  // arrays) as text into values; their count.
-  int GetLeafValues(TextArray* values = nullptr, const Text& path = {}, bool recursive = false);
+  // The string, number and boolean members at path as text into values; their count.
+  int GetLeafValues(TextArray* values = nullptr, const Text& path = {},
+                    const LeafOptions& options = {});
 
  private:
   JsonDocument(Text name, ScriptControl engine);

@@ -15,11 +15,12 @@ bool IsKnownSchemaVersion(int version) {
   return false;
 }
 
-std::unique_ptr<AccountStore> AccountStore::Open(const std::string& location, bool create) {
+std::unique_ptr<AccountStore> AccountStore::Open(const std::string& location,
+                                                 const OpenOptions& options) {
   for (const char* scheme : {"postgresql://", "postgres://"}) {
     if (location.rfind(scheme, 0) == 0) return OpenPostgresStore(location);
   }
-  return OpenSqliteStore(location, create);
+  return OpenSqliteStore(location, options);
 }
 
 }  // namespace step_service

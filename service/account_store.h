@@ -35,12 +35,18 @@ bool IsKnownSchemaVersion(int version);
 // Accounts, daily step counts and the back-off's failed sign-ins: everything that several
 // service instances on one database must share. Safe to use from many threads at once. Failures
 // are written to standard error and returned as kFailed or kUnavailable (or nothing).
+// How a store is opened, e.g. AccountStore::Open(location, {.create = true}).
+struct OpenOptions {
+  bool create = false;  // a missing SQLite file is made, else it is an error
+};
+
 class AccountStore {
  public:
   // `location` is a SQLite file path or a PostgreSQL URI (postgresql://... or postgres://...).
-  // Makes the tables on first use and checks the schema version. With `create` false a missing
-  // SQLite file is an error. Nothing (and a line on standard error) when the store cannot be used.
-  static std::unique_ptr<AccountStore> Open(const std::string& location, bool create);
+  // Makes the tables on first use and checks the schema version. Nothing (and a line on standard
+  // error) when the store cannot be used.
+  static std::unique_ptr<AccountStore> Open(const std::string& location,
+                                            const OpenOptions& options = {});
   virtual ~AccountStore() = default;
 
   // kDone, kExists when the name is taken, or a failure.

@@ -121,7 +121,7 @@ int AddAccount(const std::string& name, const std::string& location) {
                  kMaxParameterBytes);
     return 1;
   }
-  const auto store = AccountStore::Open(location, true);
+  const auto store = AccountStore::Open(location, {.create = true});
   if (!store) return 1;
   const auto hash = HashPassword(password);
   if (!hash) {
@@ -140,7 +140,7 @@ int AddAccount(const std::string& name, const std::string& location) {
 }
 
 int ListAccounts(const std::string& location) {
-  const auto store = AccountStore::Open(location, false);
+  const auto store = AccountStore::Open(location);
   if (!store) return 1;
   std::vector<AccountInfo> accounts;
   if (store->ListAccounts(accounts) != StoreResult::kDone) return 1;
@@ -151,7 +151,7 @@ int ListAccounts(const std::string& location) {
 }
 
 int ListSteps(const std::string& name, const std::string& location) {
-  const auto store = AccountStore::Open(location, false);
+  const auto store = AccountStore::Open(location);
   if (!store) return 1;
   std::vector<DayRecord> days;
   switch (store->ListSteps(name, days)) {

@@ -124,7 +124,7 @@ int Serve(const ServeOptions& options) {
                  options.certFile.c_str(), options.keyFile.c_str());
     return 1;
   }
-  std::unique_ptr<AccountStore> store = AccountStore::Open(options.dbFile, true);
+  std::unique_ptr<AccountStore> store = AccountStore::Open(options.dbFile, {.create = true});
   if (!store) return 1;
   RateLimiter limiter(*store, BackOffLimits{});
   SubmissionDesk desk(*store, limiter);

@@ -83,10 +83,10 @@ bool MakeStoreFilesPrivate(const std::string& path, bool create) {
 // One SQLite connection and the statements prepared on it, kept for reuse.
 class Connection {
  public:
-  static std::unique_ptr<Connection> Open(const std::string& path, bool create) {
+  static std::unique_ptr<Connection> Open(const std::string& path, const OpenOptions& options) {
     sqlite3* db = nullptr;
     const int flags =
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (options.create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
       std::fprintf(stderr, "store: cannot open %s: %s\n", path.c_str(),
                    db ? sqlite3_errmsg(db) : "out of memory");
@@ -149,7 +149,7 @@ class StepGuard {
 class SqliteStore final : public AccountStore {
  public:
   explicit SqliteStore(std::string path)
-      : pool_([path = std::move(path)] { return Connection::Open(path, false); }) {}
+      : pool_([path = std::move(path)] { return Connection::Open(path, {.create = false}); }) {}
 
   // Keeps `connection` as the first of the pool.
   void Adopt(std::unique_ptr<Connection> connection) { pool_.GiveBack(std::move(connection)); }
@@ -213,9 +213,9 @@ bool SwitchToWal(sqlite3* db) {
 
 }  // namespace
 
-std::unique_ptr<AccountStore> OpenSqliteStore(const std::string& path, bool create) {
-  if (!MakeStoreFilesPrivate(path, create)) return nullptr;
-  auto first = Connection::Open(path, create);
+std::unique_ptr<AccountStore> OpenSqliteStore(const std::string& path, const OpenOptions& options) {
+  if (!MakeStoreFilesPrivate(path, options.create)) return nullptr;
+  auto first = Connection::Open(path, options);
   if (!first) return nullptr;
   if (!SwitchToWal(first->db())) return nullptr;
   if (!MakeSchema(*first)) return nullptr;

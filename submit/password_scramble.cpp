@@ -54,10 +54,10 @@ Text UnscramblePassword(const Text& stored, const Text& keyText) {
   return BytesToText(XorEachByte(HexToBytes(TextLeft(stored, TextLength(stored) - kTagLength))));
 }
 
-Text HashHex(const ByteSet& data, bool upperCase, bool middle16) {
+Text HashHex(const ByteSet& data, const HashHexOptions& options) {
   Text digest = DigestHex(data, CALG_MD5, 16);
-  if (!upperCase) digest = ToLower(digest);
-  return middle16 ? TextMid(digest, 9, 16) : digest;
+  if (!options.upperCase) digest = ToLower(digest);
+  return options.middle16 ? TextMid(digest, 9, 16) : digest;
 }
 
 Text DigestHex(const ByteSet& data, int algorithm, int digestLength) {

@@ -19,9 +19,14 @@ Text ScramblePassword(const Text& password, const Text& keyText);
 // of keyText (another key, edited by hand, shorter than the tag, digest unavailable).
 Text UnscramblePassword(const Text& stored, const Text& keyText);
 
-// MD5 of data as 32 hexadecimal digits, lower case unless upperCase; middle16 gives digits 9 to 24
-// alone. Empty when the digest is unavailable.
-Text HashHex(const ByteSet& data, bool upperCase = false, bool middle16 = false);
+// How HashHex writes the digest, e.g. HashHex(data, {.upperCase = true}).
+struct HashHexOptions {
+  bool upperCase = false;  // else lower case
+  bool middle16 = false;   // digits 9 to 24 alone
+};
+
+// MD5 of data as 32 hexadecimal digits. Empty when the digest is unavailable.
+Text HashHex(const ByteSet& data, const HashHexOptions& options = {});
 
 // Upper-case hexadecimal of the digest of data by algorithm (a CryptoAPI ALG_ID such as
 // CALG_MD5 = 0x8003) whose value has digestLength bytes. Empty on any failure.

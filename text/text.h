@@ -19,14 +19,20 @@ using TextArray = std::vector<Text>;
 // Number of bytes.
 int TextLength(const Text& t);
 
+// How FindText and FindTextReverse search, e.g. FindText(t, s, {.start = 5, .ignoreCase = true}).
+struct FindOptions {
+  std::optional<int> start = {};  // a 1-based byte position; see each operation
+  bool ignoreCase = false;        // ASCII letters match in either case, every other byte exactly
+};
+
 // Position of the first match of s in t at or after byte `start` (omitted or below 1: 1),
 // character-wise; -1 when there is none or start lies past the end. An empty s gives 1 when the
-// searched range is not empty. ignoreCase makes ASCII letters equal, every other byte exact.
-int FindText(const Text& t, const Text& s, std::optional<int> start, bool ignoreCase);
+// searched range is not empty.
+int FindText(const Text& t, const Text& s, const FindOptions& options = {});
 
 // Position of the last match lying wholly within the first start-1 bytes of t (omitted: all of
 // t; start <= 1: -1), otherwise as FindText.
-int FindTextReverse(const Text& t, const Text& s, std::optional<int> start, bool ignoreCase);
+int FindTextReverse(const Text& t, const Text& s, const FindOptions& options = {});
 
 // Plain byte cuts; they may split a double-byte character. Out-of-range requests give "".
 Text TextLeft(const Text& t, int n);
@@ -37,11 +43,18 @@ Text TextMid(const Text& t, int start, int n);
 // gives empty elements; a trailing one adds none. Empty t: no elements; empty delimiter: {t}.
 TextArray SplitText(const Text& t, const Text& delimiter);
 
+// Where and how ReplaceText replaces, e.g. ReplaceText(t, "a", "b", {.count = 1}).
+struct ReplaceOptions {
+  std::optional<int> start = {};  // 1-based byte to start from (omitted or below 1: the first)
+  std::optional<int> count = {};  // most replacements (omitted or negative: all)
+  bool caseSensitive = true;      // false compares as FindText's ignoreCase does
+};
+
 // Replaces matches of find from byte `start` on (bytes before it are copied), at most `count`
-// times (omitted: all), scanning on behind each match. t comes back unchanged when t or find is
-// empty, start lies past the end or count is 0. caseSensitive false compares as FindText does.
+// times, scanning on behind each match; an omitted replacement removes them. t comes back
+// unchanged when t or find is empty, start lies past the end or count is 0.
 Text ReplaceText(const Text& t, const Text& find, std::optional<Text> replacement,
-                 std::optional<int> start, std::optional<int> count, bool caseSensitive);
+                 const ReplaceOptions& options = {});
 
 // Strips half-width (0x20) and full-width (A1 A1) spaces at both ends; tabs, CR, LF stay.
 Text TrimText(const Text& t);

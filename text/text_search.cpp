@@ -9,11 +9,11 @@ namespace {
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool MatchesAt(const Text& t, std::size_t i, const Text& s, bool ignoreCase) {
+bool MatchesAt(const Text& t, std::size_t i, const Text& s, const FindOptions& options) {
   if (i + s.size() > t.size()) return false;
   for (std::size_t k = 0; k < s.size(); ++k) {
     char a = t[i + k], b = s[k];
-    if (ignoreCase ? FoldAscii(a) != FoldAscii(b) : a != b) return false;
+    if (options.ignoreCase ? FoldAscii(a) != FoldAscii(b) : a != b) return false;
   }
   return true;
 }
@@ -27,24 +27,25 @@ std::size_t StartIndex(std::optional<int> start) {
 
 int TextLength(const Text& t) { return static_cast<int>(t.size()); }
 
-int FindText(const Text& t, const Text& s, std::optional<int> start, bool ignoreCase) {
-  std::size_t from = StartIndex(start);
+int FindText(const Text& t, const Text& s, const FindOptions& options) {
+  std::size_t from = StartIndex(options.start);
   if (from >= t.size()) return -1;
   if (s.empty()) return 1;
   for (std::size_t i = from; i < t.size(); i += CharWidth(t, i)) {
-    if (MatchesAt(t, i, s, ignoreCase)) return static_cast<int>(i + 1);
+    if (MatchesAt(t, i, s, options)) return static_cast<int>(i + 1);
   }
   return -1;
 }
 
-int FindTextReverse(const Text& t, const Text& s, std::optional<int> start, bool ignoreCase) {
+int FindTextReverse(const Text& t, const Text& s, const FindOptions& options) {
+  const std::optional<int>& start = options.start;
   if (start && *start <= 1) return -1;
   std::size_t limit = start ? std::min<std::size_t>(*start - 1, t.size()) : t.size();
   if (limit == 0) return -1;
   if (s.empty()) return 1;
   int last = -1;
   for (std::size_t i = 0; i + s.size() <= limit; i += CharWidth(t, i)) {
-    if (MatchesAt(t, i, s, ignoreCase)) last = static_cast<int>(i + 1);
+    if (MatchesAt(t, i, s, options)) last = static_cast<int>(i + 1);
   }
   return last;
 }
@@ -55,7 +56,7 @@ TextArray SplitText(const Text& t, const Text& delimiter) {
   TextArray pieces;
   std::size_t pieceStart = 0, i = 0;
   while (i < t.size()) {
-    if (MatchesAt(t, i, delimiter, false)) {
+    if (MatchesAt(t, i, delimiter, {.ignoreCase = false})) {
       pieces.push_back(t.substr(pieceStart, i - pieceStart));
       i += delimiter.size();
       pieceStart = i;
@@ -68,15 +69,16 @@ TextArray SplitText(const Text& t, const Text& delimiter) {
 }
 
 Text ReplaceText(const Text& t, const Text& find, std::optional<Text> replacement,
-                 std::optional<int> start, std::optional<int> count, bool caseSensitive) {
-  std::size_t from = StartIndex(start);
+                 const ReplaceOptions& options) {
+  const std::optional<int>& count = options.count;
+  std::size_t from = StartIndex(options.start);
   if (t.empty() || find.empty() || from >= t.size() || (count && *count == 0)) return t;
   // A negative count sets no limit, like an omitted one.
   long long left = (count && *count > 0) ? *count : -1;
   Text result = t.substr(0, from);
   std::size_t i = from;
   while (i < t.size()) {
-    if (left != 0 && MatchesAt(t, i, find, !caseSensitive)) {
+    if (left != 0 && MatchesAt(t, i, find, {.ignoreCase = !options.caseSensitive})) {
       if (replacement) result += *replacement;
       i += find.size();
       if (left > 0) --left;

@@ -16,7 +16,7 @@ Text PrepareCookieText(const Text& cookies) {
 }
 
 Text CapitaliseName(const Text& name) {
-  if (FindText(name, "-", std::nullopt, false) == -1) return CapitaliseFirst(name);
+  if (FindText(name, "-") == -1) return CapitaliseFirst(name);
   Text result;
   TextArray words = SplitText(name, "-");
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -31,7 +31,7 @@ Text CapitaliseName(const Text& name) {
 Text NormaliseHeaders(const Text& headers) {
   Text out;
   for (const Text& line : SplitText(headers, kCrLf)) {
-    int colon = FindText(line, ":", std::nullopt, false);
+    int colon = FindText(line, ":");
     if (colon == -1) continue;
     Text name = CapitaliseName(TextLeft(line, colon - 1));
     // The rest is taken after as many bytes as the new name has, which restores a trailing "-"
@@ -46,7 +46,7 @@ Text CapitaliseFirst(const Text& word) {
 }
 
 Text HeaderValue(const Text& text) {
-  int colon = FindText(text, ":", std::nullopt, false);
+  int colon = FindText(text, ":");
   if (colon == -1) return "";
   return TrimText(TextRight(text, TextLength(text) - colon));
 }
@@ -63,12 +63,12 @@ Text MergeCookies(Text& oldCookies, Text& newCookies) {
     if (TextRight(pair, 8) != "=deleted") joined += pair + kPairSeparator;
   }
   joined = TextLeft(joined, TextLength(joined) - 2);
-  oldCookies = RemoveDuplicates(joined, kPairSeparator, true);
+  oldCookies = RemoveDuplicates(joined, kPairSeparator, {.splitAtDelimiter = true});
   return oldCookies;
 }
 
 Text CookieName(const Text& pair) {
-  int equals = FindText(pair, "=", std::nullopt, false);
+  int equals = FindText(pair, "=");
   return TrimText(equals == -1 ? pair : TextLeft(pair, equals - 1));
 }
 
@@ -79,8 +79,8 @@ bool HasCookieName(const TextArray& pairs, const Text& wantedName) {
   return false;
 }
 
-Text RemoveDuplicates(const Text& text, const Text& delimiter, bool splitAtDelimiter) {
-  TextArray pieces = splitAtDelimiter ? SplitText(text, delimiter) : SplitCharacters(text);
+Text RemoveDuplicates(const Text& text, const Text& delimiter, const DuplicateOptions& options) {
+  TextArray pieces = options.splitAtDelimiter ? SplitText(text, delimiter) : SplitCharacters(text);
   TextArray taken;
   Text result;
   for (const Text& piece : pieces) {
@@ -116,9 +116,9 @@ Text CookiesFromHeaders(const Text& rawHeaders) {
   Text cookies;
   for (const Text& line : SplitText(rawHeaders, kCrLf)) {
     if (TextBefore(line, ": ") != "Set-Cookie") continue;
-    Text value = FindText(line, ";", std::nullopt, false) != -1
+    Text value = FindText(line, ";") != -1
                      ? TextBetween(line, "Set-Cookie:", ";")
-                     : ReplaceText(line, "Set-Cookie:", Text(), std::nullopt, std::nullopt, false);
+                     : ReplaceText(line, "Set-Cookie:", "", {.caseSensitive = false});
     cookies += TrimText(value) + "; ";
   }
   return TextLeft(cookies, TextLength(cookies) - 2);

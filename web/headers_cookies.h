@@ -30,9 +30,15 @@ Text CookieName(const Text& pair);
 // Whether some pair in pairs has the name wantedName.
 bool HasCookieName(const TextArray& pairs, const Text& wantedName);
 
-// The pieces of text (split at delimiter, or into characters) with every repeat of an earlier
-// piece dropped, joined by delimiter again.
-Text RemoveDuplicates(const Text& text, const Text& delimiter, bool splitAtDelimiter);
+// How RemoveDuplicates cuts its text, e.g. RemoveDuplicates(text, "; ", {.splitAtDelimiter =
+// true}).
+struct DuplicateOptions {
+  bool splitAtDelimiter = false;  // else into characters
+};
+
+// The pieces of text with every repeat of an earlier piece dropped, joined by delimiter again.
+Text RemoveDuplicates(const Text& text, const Text& delimiter,
+                      const DuplicateOptions& options = {});
 
 // text cut into characters: a double-byte character and CR LF are one piece each.
 TextArray SplitCharacters(const Text& text);

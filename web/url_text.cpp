@@ -5,14 +5,12 @@ namespace {
 
 const Text kQuoteMarker = "#引号";
 
-Text WithQuotes(const Text& marker) {
-  return ReplaceText(marker, kQuoteMarker, Text("\""), std::nullopt, std::nullopt, true);
-}
+Text WithQuotes(const Text& marker) { return ReplaceText(marker, kQuoteMarker, Text("\"")); }
 
 // Drops the ":port" unless the caller wants it.
 Text ApplyPortRule(const Text& host, bool keepPort) {
   if (keepPort) return host;
-  int colon = FindText(host, ":", std::nullopt, false);
+  int colon = FindText(host, ":");
   return colon == -1 ? host : TextLeft(host, colon - 1);
 }
 
@@ -21,7 +19,7 @@ Text HostAfterScheme(Text t, bool mainDomainOnly) {
   if (TextLeft(t, 8) == "https://") {
     t = TextBetween(t, "https://", "/");
   } else {
-    if (FindText(t, "http://", std::nullopt, false) == -1) t = "http://" + t;
+    if (FindText(t, "http://") == -1) t = "http://" + t;
     t = TextBetween(t, "http://", "/");
   }
   if (mainDomainOnly) {
@@ -32,17 +30,17 @@ Text HostAfterScheme(Text t, bool mainDomainOnly) {
 }
 
 Text TrailingLabels(Text t, bool mainDomainOnly, int labelCount) {
-  t = ReplaceText(t, "http://", std::nullopt, std::nullopt, std::nullopt, true);
-  t = ReplaceText(t, "https://", std::nullopt, std::nullopt, std::nullopt, true);
-  int slash = FindText(t, "/", std::nullopt, false);
+  t = ReplaceText(t, "http://", "");
+  t = ReplaceText(t, "https://", "");
+  int slash = FindText(t, "/");
   if (slash != -1) t = TextLeft(t, slash - 1);
   int n = TextLength(t);
   int p = n;
-  for (int i = 0; i < labelCount; ++i) p = FindTextReverse(t, ".", p, false);
-  int d = FindTextReverse(t, ".", p, false);
+  for (int i = 0; i < labelCount; ++i) p = FindTextReverse(t, ".", {.start = p});
+  int d = FindTextReverse(t, ".", {.start = p});
   if (mainDomainOnly) return TextRight(t, n - d);
   if (d != -1) {
-    int e = FindTextReverse(t, ".", d, false);
+    int e = FindTextReverse(t, ".", {.start = d});
     if (e != -1) t = TextRight(t, n - e);
   }
   return t;
@@ -54,10 +52,10 @@ Text TextBetween(const Text& text, const Text& startMarker, const Text& endMarke
                  int startPosition, bool ignoreCase) {
   Text start = WithQuotes(startMarker);
   Text end = WithQuotes(endMarker);
-  int found = FindText(text, start, startPosition, ignoreCase);
+  int found = FindText(text, start, {.start = startPosition, .ignoreCase = ignoreCase});
   if (found == -1) return "";
   int p = found + TextLength(start);
-  int q = FindText(text, end, p, ignoreCase);
+  int q = FindText(text, end, {.start = p, .ignoreCase = ignoreCase});
   if (q == -1) return "";
   return TextMid(text, p, q - p);
 }
@@ -66,34 +64,34 @@ Text TextBefore(const Text& text, const Text& marker, int startPosition, bool ig
   int n = TextLength(text);
   int found;
   if (startPosition >= 0) {
-    found = FindText(text, marker, startPosition, ignoreCase);
+    found = FindText(text, marker, {.start = startPosition, .ignoreCase = ignoreCase});
   } else {
     int k = -startPosition;
-    found = FindTextReverse(text, marker, k == 1 ? n + 1 : n - k + 1, ignoreCase);
+    found = FindTextReverse(text, marker,
+                            {.start = k == 1 ? n + 1 : n - k + 1, .ignoreCase = ignoreCase});
   }
   if (found == -1) return "";
   return TextLeft(text, found - 1);
 }
 
-Text ExtractHost(const Text& url, bool mainDomainOnly, bool keepPort,
-                 std::optional<int> labelCount) {
+Text ExtractHost(const Text& url, const HostOptions& options) {
   Text t = ToLower(url);
-  t = labelCount ? TrailingLabels(t, mainDomainOnly, *labelCount)
-                 : HostAfterScheme(t, mainDomainOnly);
-  return ApplyPortRule(t, keepPort);
+  t = options.labelCount ? TrailingLabels(t, options.mainDomainOnly, *options.labelCount)
+                         : HostAfterScheme(t, options.mainDomainOnly);
+  return ApplyPortRule(t, options.keepPort);
 }
 
 int ExtractPort(const Text& url) {
-  Text host = ExtractHost(url, false, true);
-  int colon = FindTextReverse(host, ":", std::nullopt, false);
+  Text host = ExtractHost(url, {.keepPort = true});
+  int colon = FindTextReverse(host, ":");
   if (colon != -1) return TextToInt(TextRight(host, TextLength(host) - colon));
   return TextLeft(ToLower(url), 5) == "https" ? 443 : 80;
 }
 
 Text ExtractPath(const Text& url) {
   Text host = ExtractHost(url);
-  int a = FindText(url, host, 1, true);
-  int b = FindText(url, "/", a, true);
+  int a = FindText(url, host, {.start = 1, .ignoreCase = true});
+  int b = FindText(url, "/", {.start = a, .ignoreCase = true});
   if (b == -1) return "/";
   return TextRight(url, TextLength(url) - b + 1);
 }

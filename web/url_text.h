@@ -18,12 +18,18 @@ Text TextBetween(const Text& text, const Text& startMarker, const Text& endMarke
 Text TextBefore(const Text& text, const Text& marker, int startPosition = 0,
                 bool ignoreCase = false);
 
+// Which part of the host ExtractHost gives, e.g. ExtractHost(url, {.keepPort = true}).
+struct HostOptions {
+  bool mainDomainOnly = false;
+  bool keepPort = false;
+  std::optional<int> labelCount = {};
+};
+
 // The lower-cased host of url. Without labelCount: the text between the scheme ("http://" is
 // assumed when missing) and the next "/"; mainDomainOnly keeps the last two labels. With
 // labelCount: the last labelCount+2 labels (labelCount+1 with mainDomainOnly), or the whole host
 // when it has fewer. The ":port" is kept only with keepPort.
-Text ExtractHost(const Text& url, bool mainDomainOnly = false, bool keepPort = false,
-                 std::optional<int> labelCount = std::nullopt);
+Text ExtractHost(const Text& url, const HostOptions& options = {});
 
 // The port named in url, else 443 for an "https" url and 80 otherwise.
 int ExtractPort(const Text& url);

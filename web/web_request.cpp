@@ -23,7 +23,7 @@ constexpr DWORD kSecurityFlags =
     SECURITY_FLAG_IGNORE_REDIRECT_TO_HTTPS | SECURITY_FLAG_IGNORE_REDIRECT_TO_HTTP;
 
 bool Contains(const Text& block, const Text& name) {
-  return FindText(block, name, std::nullopt, true) != -1;
+  return FindText(block, name, {.ignoreCase = true}) != -1;
 }
 
 Text ChooseUserAgent(const Text& headerBlock) {
@@ -127,7 +127,7 @@ ByteSet WebRequest(const Text& url, const WebRequestOptions& options) {
 
   // Given cookies may be bare pairs or a whole "Cookie:" line of their own.
   if (cookies && !cookies->empty()) {
-    bool isWholeLine = FindText(*cookies, "Cookie:", std::nullopt, false) != -1;
+    bool isWholeLine = FindText(*cookies, "Cookie:") != -1;
     headerBlock += (isWholeLine ? kCrLf : "\r\nCookie: ") + *cookies;
   }
 

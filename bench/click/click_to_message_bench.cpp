@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "app/handlers.h"
+#include "app/settings_file.h"
 #include "forms/forms.h"
 #include "platform/codepage/codepage.h"
 #include "platform/toolkit/message_watch.h"
 #include "platform/toolkit/toolkit.h"
-#include "submit/step_service_testing.h"
+#include "submit/submit_testing.h"
 #include "tests/support/throwaway_home.h"
 
 namespace {
@@ -73,7 +74,8 @@ int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   InitialiseToolkit();
   SetHandlerResolver(FindHandler);
-  AimStepServiceForTesting(host);
+  SetDataDirectory();
+  SetSubmitTestSettings({.host = host});
   if (!LoadWindow(MainWindow)) return 1;
   WriteProperty({MainWindow, GbkFromUtf8("编辑框_帐号")}, TextProperty::text, account);
   WriteProperty({MainWindow, GbkFromUtf8("编辑框_密码")}, TextProperty::text, password);

@@ -55,7 +55,7 @@ void BM_OpenSslScrypt(benchmark::State& state) {
 BENCHMARK(BM_OpenSslScrypt)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void SubmitRepeatedly(benchmark::State& state, const std::string& location) {
-  auto store = AccountStore::Open(location, true);
+  auto store = AccountStore::Open(location, {.create = true});
   if (!store) {
     state.SkipWithError("cannot open the store");
     return;

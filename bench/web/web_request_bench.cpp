@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/wininet/trust_for_tests.h"
+#include "platform/wininet/wininet_testing.h"
 #include "tests/support/capture_server.h"
 #include "web/web_request.h"
 
@@ -20,7 +20,7 @@ const char* const kSystemBundle = "/etc/ssl/certs/ca-certificates.crt";
 
 CaptureServer& Server() {
   static CaptureServer server = [] {
-    TrustAuthorityFileForTesting(TestAuthority::Shared().caFile());
+    SetWininetTestSettings({.authorityFiles = {TestAuthority::Shared().caFile()}});
     return CaptureServer();
   }();
   return server;

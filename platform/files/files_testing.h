@@ -3,6 +3,11 @@
 
 #include <string>
 
-// posixRoot becomes what Z:\ and paths starting with a backslash stand for, and the documents
-// folder must lie inside it; an empty root restores "/".
-void SetFilesRootForTesting(const std::string& posixRoot);
+struct FilesTestSettings {
+  // What Z:\ and paths starting with a backslash stand for; the documents folder must lie inside
+  // it. Empty: "/".
+  std::string root = {};
+};
+
+// Replaces the settings made before; {} restores the built-in ones.
+void SetFilesTestSettings(const FilesTestSettings& settings);

@@ -5,5 +5,9 @@
 
 #include <string>
 
-// The task's name instead of the built-in one; an empty name restores it.
-void NameDailyRunForTesting(const std::wstring& name);
+struct ScheduleTestSettings {
+  std::wstring taskName = {};  // the task's name instead of the built-in one; empty: built-in
+};
+
+// Replaces the settings made before; {} restores the built-in ones.
+void SetScheduleTestSettings(const ScheduleTestSettings& settings);

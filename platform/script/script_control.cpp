@@ -135,7 +135,9 @@ class ScriptEngine {
 
   // The engine's own "Duktape" object would give scripts finalizers, coroutines and the
   // engine's internals; the language's built-ins are all they keep.
-  bool RemoveEngineGlobals() { return Run("delete this.Duktape", DUK_COMPILE_EVAL, false); }
+  bool RemoveEngineGlobals() {
+    return Run("delete this.Duktape", {.compileFlags = DUK_COMPILE_EVAL});
+  }
 
   bool SetLanguage(const Text& language) {
     if (!IsLanguage(language)) return false;
@@ -143,10 +145,10 @@ class ScriptEngine {
     return true;
   }
 
-  bool AddCode(const Text& code) { return Run(code, 0, false); }
+  bool AddCode(const Text& code) { return Run(code, {}); }
 
   std::optional<ScriptValue> Eval(const Text& code) {
-    if (!Run(code, DUK_COMPILE_EVAL, true)) return std::nullopt;
+    if (!Run(code, {.compileFlags = DUK_COMPILE_EVAL, .wantResult = true})) return std::nullopt;
     return std::move(result_);
   }
 
@@ -157,13 +159,19 @@ class ScriptEngine {
   bool LanguageSet() const { return languageSet_; }
 
  private:
-  bool Run(const Text& code, duk_uint_t compileFlags, bool wantResult) {
+  // How Run compiles the code and whether it keeps the value it leaves.
+  struct RunOptions {
+    duk_uint_t compileFlags = 0;  // 0: a program, cached when worth it
+    bool wantResult = false;
+  };
+
+  bool Run(const Text& code, const RunOptions& options) {
     error_ = ScriptErrorRecord();
     Call call;
     call.source = EngineStringFromText(code);
-    call.compileFlags = compileFlags;
-    call.wantResult = wantResult;
-    if (compileFlags == 0 && WorthCaching(call.source.size())) {
+    call.compileFlags = options.compileFlags;
+    call.wantResult = options.wantResult;
+    if (options.compileFlags == 0 && WorthCaching(call.source.size())) {
       call.cachedBytecode = FindCompiledCode(call.source);
     }
     bool ok = false;

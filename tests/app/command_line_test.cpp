@@ -10,12 +10,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/app_testing.h"
 #include "app/data_directory.h"
-#include "app/scheduled_run_testing.h"
 #include "platform/codepage/codepage.h"
 #include "submit/password_scramble.h"
 #include "submit/step_service.h"
-#include "submit/step_service_testing.h"
+#include "submit/submit_testing.h"
 #include "tests/app/step_service_fixture.h"
 
 namespace {
@@ -160,7 +160,7 @@ TEST_F(CommandLine, RefusalsSayWhyAndLeaveTheSettingsAlone) {
 }
 
 TEST_F(CommandLine, NoReplyIsReportedOnStandardError) {
-  AimStepServiceForTesting("127.0.0.1:1");  // nothing listens there
+  SetSubmitTestSettings({.host = "127.0.0.1:1"});  // nothing listens there
   CommandResult result = Run({"--submit", "--account", "a", "--password-stdin"}, "b");
   service->Aim();
   EXPECT_EQ(result.status, 1);
@@ -292,8 +292,8 @@ TEST_F(CommandLine, ScheduledRunRetriesWhenNoReplyCameButNotAfterARefusal) {
 #ifndef _WIN32
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);  // no desktop to notify
 #endif
-  SetRetryPausesForTesting({10, 10});
-  AimStepServiceForTesting("127.0.0.1:1");
+  SetAppTestSettings({.retryPauses = {10, 10}});
+  SetSubmitTestSettings({.host = "127.0.0.1:1"});
   CommandResult unreachable =
       Run({"--submit", "--scheduled", "--account", "a", "--password-stdin"}, "b");
   service->Aim();
@@ -303,7 +303,7 @@ TEST_F(CommandLine, ScheduledRunRetriesWhenNoReplyCameButNotAfterARefusal) {
   CommandResult refused =
       Run({"--submit", "--scheduled", "--account", service->account() + "-3", "--password-stdin"},
           "wrong");
-  SetRetryPausesForTesting({});
+  SetAppTestSettings({});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.output, "帐号或密码错误\n");
   EXPECT_EQ(refused.errors.find("重试"), Text::npos) << refused.errors;

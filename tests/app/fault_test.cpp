@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "platform/codepage/codepage.h"
-#include "platform/wininet/trust_for_tests.h"
 #include "platform/wininet/wininet.h"
-#include "submit/step_service_testing.h"
+#include "platform/wininet/wininet_testing.h"
+#include "submit/submit_testing.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/capture_server.h"
 
@@ -25,14 +25,14 @@ class Faults : public WindowFixture {
  protected:
   void SetUp() override {
     WindowFixture::SetUp();
-    TrustAuthorityFileForTesting(test_support::TestAuthority::Shared().caFile());
+    SetWininetTestSettings({.authorityFiles = {test_support::TestAuthority::Shared().caFile()}});
     DWORD timeout = kReceiveTimeoutMs;
     InternetSetOptionA(nullptr, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
-    AimStepServiceForTesting("127.0.0.1:" + std::to_string(server_.port()));
+    SetSubmitTestSettings({.host = "127.0.0.1:" + std::to_string(server_.port())});
     StartMainWindow();
   }
   void TearDown() override {
-    AimStepServiceForTesting("");
+    SetSubmitTestSettings({});
     WindowFixture::TearDown();
   }
 

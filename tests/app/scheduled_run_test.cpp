@@ -1,9 +1,9 @@
 // The run the scheduler starts: retries, the notification and the run log.
 #include "app/scheduled_run.h"
 
+#include "app/app_testing.h"
 #include "app/data_directory.h"
 #include "app/run_log.h"
-#include "app/scheduled_run_testing.h"
 #include "app/settings_file.h"
 #include "tests/support/notification_server.h"
 #include "tests/support/private_session_bus.h"
@@ -42,10 +42,10 @@ class ScheduledRun : public TempRoot {
     SaveEnv("XDG_RUNTIME_DIR", std::nullopt);
     SaveEnv("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
     SetDataDirectory();
-    SetRetryPausesForTesting({10, 20, 30});
+    SetAppTestSettings({.retryPauses = {10, 20, 30}});
   }
   void TearDown() override {
-    SetRetryPausesForTesting({});
+    SetAppTestSettings({});
     ReleaseDataDirectory();
     TempRoot::TearDown();
   }

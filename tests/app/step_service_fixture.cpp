@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "submit/step_service_testing.h"
+#include "submit/submit_testing.h"
 
 #ifdef _WIN32
 
@@ -66,9 +66,9 @@ std::string StepServiceForTests::Records(const Text& account) const {
 
 #endif
 
-void StepServiceForTests::Aim() const { AimStepServiceForTesting(host_); }
+void StepServiceForTests::Aim() const { SetSubmitTestSettings({.host = host_}); }
 
 void StepServiceForTests::Stop() {
-  AimStepServiceForTesting("");
+  SetSubmitTestSettings({});
   running_.reset();
 }

@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "forms/forms.h"
-#include "platform/wininet/trust_for_tests.h"
+#include "platform/wininet/wininet_testing.h"
 #include "submit/password_scramble.h"
-#include "submit/step_service_testing.h"
+#include "submit/submit_testing.h"
 #include "tests/service/service_process.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/capture_server.h"
@@ -32,7 +32,7 @@ class Submission : public WindowFixture {
     database_ = folder_->path() + "/steps.db";
     AddAccount("runner", "secret");
     service_ = new RunningService(database_, {}, LOCAL_TLS_DIR);
-    TrustAuthorityFileForTesting(test_support::TestAuthority::Shared().caFile());
+    SetWininetTestSettings({.authorityFiles = {test_support::TestAuthority::Shared().caFile()}});
   }
   static void TearDownTestSuite() {
     delete service_;
@@ -40,7 +40,7 @@ class Submission : public WindowFixture {
   }
   void TearDown() override {
     WindowFixture::TearDown();
-    AimStepServiceForTesting("");
+    SetSubmitTestSettings({});
   }
 
   static void AddAccount(const std::string& name, const std::string& password) {
@@ -51,7 +51,9 @@ class Submission : public WindowFixture {
     return RunStepService({"steps", name, "--db", database_}).out;
   }
 
-  void AimAtService() { AimStepServiceForTesting("127.0.0.1:" + std::to_string(service_->port())); }
+  void AimAtService() {
+    SetSubmitTestSettings({.host = "127.0.0.1:" + std::to_string(service_->port())});
+  }
 
   // Fills the three boxes and presses 更新步数; returns once the handler has finished.
   void Submit(const char* account, const char* password, const char* steps) {
@@ -150,7 +152,6 @@ TEST_F(Submission, NoReplySaysWhatFailedAndChangesNothing) {
   dribble.drip = std::chrono::milliseconds(5);
   dribbling.SetDefaultReply(dribble);
   const std::string slow = "127.0.0.1:" + std::to_string(dribbling.port());
-  LimitSubmissionForTesting(1500);
 
   const struct {
     std::string host;
@@ -164,7 +165,7 @@ TEST_F(Submission, NoReplySaysWhatFailedAndChangesNothing) {
   const std::string before = SettingsFileBytes();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host);
-    AimStepServiceForTesting(c.host);
+    SetSubmitTestSettings({.host = c.host, .deadlineMs = 1500});
     auto start = std::chrono::steady_clock::now();
     Submit("runner", "secret", "100");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
@@ -172,12 +173,11 @@ TEST_F(Submission, NoReplySaysWhatFailedAndChangesNothing) {
     EXPECT_EQ(SettingsFileBytes(), before);
   }
   EXPECT_TRUE(untrusted.Requests().empty());
-  LimitSubmissionForTesting(0);
 }
 
 TEST_F(Submission, OnlyTheExactSuccessTextSavesAndTheRequestIsAsSent) {
   test_support::CaptureServer server;
-  AimStepServiceForTesting("127.0.0.1:" + std::to_string(server.port()));
+  SetSubmitTestSettings({.host = "127.0.0.1:" + std::to_string(server.port())});
   StartMainWindow();
   const std::string before = SettingsFileBytes();
   const std::string noMessage =
@@ -218,7 +218,7 @@ TEST_F(Submission, ClosingMainWindowEndsTheRequest) {
   test_support::ScriptedReply late = test_support::HttpReply(200, "{\"msg\":\"数据提交成功\"}");
   late.delay = std::chrono::milliseconds(20000);
   server.SetDefaultReply(late);
-  AimStepServiceForTesting("127.0.0.1:" + std::to_string(server.port()));
+  SetSubmitTestSettings({.host = "127.0.0.1:" + std::to_string(server.port())});
 
   const struct {
     const char* how;
@@ -247,7 +247,7 @@ TEST_F(Submission, WindowsKeepPaintingWithABusyCursorWhileTheRequestRuns) {
   test_support::ScriptedReply slow = test_support::HttpReply(200, "{\"msg\":\"ok\"}");
   slow.delay = std::chrono::milliseconds(800);
   server.Script(slow);
-  AimStepServiceForTesting("127.0.0.1:" + std::to_string(server.port()));
+  SetSubmitTestSettings({.host = "127.0.0.1:" + std::to_string(server.port())});
   StartMainWindow();
 
   bool sawBusyCursor = false;

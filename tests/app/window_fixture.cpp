@@ -7,12 +7,14 @@
 #include <sstream>
 
 #include "app/handlers.h"
+#include "app/settings_file.h"
 #include "forms/forms.h"
 
 void WindowFixture::SetUp() {
   StartGui();
   SetHandlerResolver(FindHandler);
   qputenv("HOME", home_.path().toLocal8Bit());
+  SetDataDirectory();
   WatchMessages([this](const ShownMessage& message) { messages.push_back(message); });
 }
 

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Text returnedCookies = CookiesFromHeaders(collected);
   MergeCookies(heldCookies, returnedCookies);
   for (const Text& pair : SplitText(heldCookies, "; ")) CookieName(pair);
-  RemoveDuplicates(collected, "\r\n", true);
-  RemoveDuplicates(extraHeaders, Text(), false);
+  RemoveDuplicates(collected, "\r\n", {.splitAtDelimiter = true});
+  RemoveDuplicates(extraHeaders, Text());
   return 0;
 }

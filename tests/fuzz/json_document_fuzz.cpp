@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Text reply = input.ConsumeRemainingBytesAsString();
 
   ParseError error;
-  if (document.Parse(reply, direct, &error)) {
+  if (document.Parse(reply, {.direct = direct, .error = &error})) {
     document.GetText("msg");
     document.GetType("data");
     document.ToText();

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int length = TextLength(text);
   for (std::optional<int> from : {std::optional<int>(), std::optional<int>(start)}) {
-    int found = FindText(text, find, from, ignoreCase);
-    int foundLast = FindTextReverse(text, find, from, ignoreCase);
+    int found = FindText(text, find, {.start = from, .ignoreCase = ignoreCase});
+    int foundLast = FindTextReverse(text, find, {.start = from, .ignoreCase = ignoreCase});
     if (found < -1 || found > length || foundLast < -1 || foundLast > length) std::abort();
   }
 
@@ -30,9 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (joined != text && joined + find != text) std::abort();
   }
 
-  ReplaceText(text, find, replacement, std::nullopt, std::nullopt, !ignoreCase);
-  ReplaceText(text, find, replacement, start, count, !ignoreCase);
-  ReplaceText(text, find, std::nullopt, start, std::nullopt, !ignoreCase);
+  ReplaceText(text, find, replacement, {.caseSensitive = !ignoreCase});
+  ReplaceText(text, find, replacement,
+              {.start = start, .count = count, .caseSensitive = !ignoreCase});
+  ReplaceText(text, find, std::nullopt, {.start = start, .caseSensitive = !ignoreCase});
   TextMid(text, start, count);
   TextLeft(text, start);
   TextRight(text, start);

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Text url = input.ConsumeRemainingBytesAsString();
 
   ExtractHost(url);
-  ExtractHost(url, flag, !flag);
-  ExtractHost(url, flag, !flag, labelCount);
+  ExtractHost(url, {.mainDomainOnly = flag, .keepPort = !flag});
+  ExtractHost(url, {.mainDomainOnly = flag, .keepPort = !flag, .labelCount = labelCount});
   ExtractPort(url);
   ExtractPath(url);
   TextBetween(url, startMarker, endMarker, position, flag);

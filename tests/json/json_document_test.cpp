@@ -60,7 +60,7 @@ TEST(JsonDocument, ParseResults) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.text << (c.direct ? " direct" : ""));
     JsonDocument document;
-    EXPECT_EQ(document.Parse(c.text, c.direct), c.parsed);
+    EXPECT_EQ(document.Parse(c.text, {.direct = c.direct}), c.parsed);
     EXPECT_EQ(document.ToText(), c.asText);
   }
 }
@@ -69,7 +69,7 @@ TEST(JsonDocument, ParseErrorDescribesASyntaxError) {
   JsonDocument document;
   ParseError error;
   error.description = "stale";
-  EXPECT_FALSE(document.Parse("{\"code\":0,\n\"msg\" \"x\"}", false, &error));
+  EXPECT_FALSE(document.Parse("{\"code\":0,\n\"msg\" \"x\"}", {.error = &error}));
   EXPECT_EQ(error.number, 1002);
   EXPECT_EQ(error.source, "JavaScript compilation error");
   EXPECT_NE(error.description, "");
@@ -79,7 +79,7 @@ TEST(JsonDocument, ParseErrorDescribesASyntaxError) {
   EXPECT_EQ(error.column, 0);
   EXPECT_EQ(document.GetType(), kJsonMissing);
 
-  EXPECT_TRUE(document.Parse(kReply, false, &error));
+  EXPECT_TRUE(document.Parse(kReply, {.error = &error}));
   EXPECT_EQ(error.number, 0);
   EXPECT_EQ(error.description, "");
   EXPECT_EQ(error.line, 0);
@@ -87,7 +87,7 @@ TEST(JsonDocument, ParseErrorDescribesASyntaxError) {
   // Without an engine nothing is touched.
   JsonDocument holder = std::move(document);
   error.description = "kept";
-  EXPECT_FALSE(document.Parse(kReply, false, &error));
+  EXPECT_FALSE(document.Parse(kReply, {.error = &error}));
   EXPECT_EQ(error.description, "kept");
 }
 
@@ -147,7 +147,7 @@ TEST(JsonDocument, GetTextForms) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(document.GetText(c.path), c.plain);
-    EXPECT_EQ(document.GetText(c.path, true), c.json);
+    EXPECT_EQ(document.GetText(c.path, {.asJson = true}), c.json);
     EXPECT_EQ(document.GetJson(c.path), c.json);
   }
 }
@@ -202,7 +202,7 @@ TEST(JsonDocument, SetValueAsJsonMergesIntoObjects) {
   document.SetValue("o",
                     "{\"s\":\"y\",\"b\":false,\"n\":2,\"new\":3,\"z\":{\"w\":1},"
                     "\"sub\":{\"p\":9},\"arr\":[2]}",
-                    true);
+                    {.asJson = true});
   EXPECT_EQ(document.GetJson("o"),
             "{\"s\":\"y\",\"b\":false,\"n\":2,\"keep\":\"k\",\"z\":{\"w\":1},"
             "\"sub\":{\"p\":9,\"q\":2},\"arr\":[1,2],\"new\":3}");
@@ -220,7 +220,7 @@ TEST(JsonDocument, SetValueAsJsonMergesIntoObjects) {
   };
   for (const auto& c : replaced) {
     SCOPED_TRACE(testing::Message() << c.path << " = " << c.value);
-    document.SetValue(c.path, c.value, true);
+    document.SetValue(c.path, c.value, {.asJson = true});
     EXPECT_EQ(document.GetJson(c.path), c.json);
   }
 }
@@ -305,8 +305,8 @@ TEST(JsonDocument, AddItem) {
   JsonDocument document;
   EXPECT_TRUE(document.AddItem("first", "list"));
   EXPECT_TRUE(document.AddItem("second", "list"));
-  EXPECT_TRUE(document.AddItem("zero", "list", false, true));
-  EXPECT_TRUE(document.AddItem("{\"k\":1}", "list", true));
+  EXPECT_TRUE(document.AddItem("zero", "list", {.atFront = true}));
+  EXPECT_TRUE(document.AddItem("{\"k\":1}", "list", {.raw = true}));
   EXPECT_EQ(document.GetJson("list"), "[\"zero\",\"first\",\"second\",{\"k\":1}]");
 
   EXPECT_FALSE(document.AddItem("it's", "other"));  // does not compile: nothing is made
@@ -323,9 +323,9 @@ TEST(JsonDocument, ArrayItems) {
   ASSERT_TRUE(document.Parse("{\"a\":[\"one\",5,{\"k\":true}]}"));
   EXPECT_EQ(document.GetItemText(0, "a"), "one");
   EXPECT_EQ(document.GetItemText(1, "a"), "");  // no toString step: only strings
-  EXPECT_EQ(document.GetItemText(1, "a", true), "5");
-  EXPECT_EQ(document.GetItemText(2, "a", true), "{\"k\":true}");
-  EXPECT_EQ(document.GetItemText(9, "a", true), "");
+  EXPECT_EQ(document.GetItemText(1, "a", {.asJson = true}), "5");
+  EXPECT_EQ(document.GetItemText(2, "a", {.asJson = true}), "{\"k\":true}");
+  EXPECT_EQ(document.GetItemText(9, "a", {.asJson = true}), "");
 
   document.SetItem(1, "a", "five");
   EXPECT_EQ(document.GetItemText(1, "a"), "five");
@@ -389,9 +389,9 @@ TEST(JsonDocument, LeafValues) {
   EXPECT_EQ(document.GetLeafValues(&values), 2);
   EXPECT_EQ(values, (TextArray{"1", "x"}));
   // An empty last value makes no item.
-  EXPECT_EQ(document.GetLeafValues(&values, "", true), 3);
+  EXPECT_EQ(document.GetLeafValues(&values, "", {.recursive = true}), 3);
   EXPECT_EQ(values, (TextArray{"1", "x", "true"}));
-  EXPECT_EQ(document.GetLeafValues(&values, "missing", true), 0);
+  EXPECT_EQ(document.GetLeafValues(&values, "missing", {.recursive = true}), 0);
   EXPECT_TRUE(values.empty());
 
   // Leaf values skip the backslash substitution: a stored backslash reads as GBK's '?'.

@@ -23,7 +23,7 @@ TEST_P(HostileReplyTest, ParseFailsInTimeAndTheDocumentStaysUsable) {
   JsonDocument document;
   ParseError error;
   auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(document.Parse(GetParam().reply, false, &error));
+  EXPECT_FALSE(document.Parse(GetParam().reply, {.error = &error}));
   EXPECT_EQ(document.GetText("msg"), "");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
   EXPECT_NE(error.number, 0);

@@ -29,7 +29,7 @@ class StoreTest : public ::testing::TestWithParam<StoreKind> {
 
   // Another store object on the same data, as a second instance would have.
   std::unique_ptr<step_service::AccountStore> Reopen() {
-    return step_service::AccountStore::Open(location_, true);
+    return step_service::AccountStore::Open(location_, {.create = true});
   }
 
   TempDir dir_;

@@ -36,9 +36,9 @@ TEST(DigestHex, FailuresGiveEmptyText) {
 
 TEST(HashHex, CaseAndMiddleSixteen) {
   const ByteSet abc = TextToBytes("abc");
-  EXPECT_EQ(HashHex(abc, true), "900150983CD24FB0D6963F7D28E17F72");
-  EXPECT_EQ(HashHex(abc, false, true), "3cd24fb0d6963f7d");
-  EXPECT_EQ(HashHex(abc, true, true), "3CD24FB0D6963F7D");
+  EXPECT_EQ(HashHex(abc, {.upperCase = true}), "900150983CD24FB0D6963F7D28E17F72");
+  EXPECT_EQ(HashHex(abc, {.middle16 = true}), "3cd24fb0d6963f7d");
+  EXPECT_EQ(HashHex(abc, {.upperCase = true, .middle16 = true}), "3CD24FB0D6963F7D");
 }
 
 TEST(Hex, BytesToHexIsUpperCasePairs) {

@@ -6,7 +6,7 @@
 
 #include "platform/wininet/wininet.h"
 #include "submit/step_service.h"
-#include "submit/step_service_testing.h"
+#include "submit/submit_testing.h"
 #include "tests/service/service_process.h"
 
 namespace {
@@ -20,7 +20,7 @@ TEST(StepSubmission, ReportsWhatTheRealServiceAnswered) {
   const std::string database = folder.path() + "/steps.db";
   ASSERT_EQ(RunStepService({"account", "add", "runner", "--db", database}, "secret\n").exitCode, 0);
   RunningService service(database, {}, LOCAL_TLS_DIR);
-  AimStepServiceForTesting("127.0.0.1:" + std::to_string(service.port()));
+  SetSubmitTestSettings({.host = "127.0.0.1:" + std::to_string(service.port())});
 
   SubmissionOutcome accepted = SubmitStepCount("runner", "secret", "12345");
   EXPECT_EQ(accepted.message, kStepsAccepted);
@@ -36,7 +36,7 @@ TEST(StepSubmission, ReportsWhatTheRealServiceAnswered) {
 
   EXPECT_NE(RunStepService({"steps", "runner", "--db", database}).out.find("\t12345\t"),
             std::string::npos);
-  AimStepServiceForTesting("");
+  SetSubmitTestSettings({});
 }
 
 TEST(StepSubmission, OutcomeMessageSaysWhatFailedAndWhere) {

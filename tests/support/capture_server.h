@@ -6,8 +6,8 @@
 //   WebRequest(server.Url("/api/mi?user=u"));
 //   server.Requests()[0]  // "GET /api/mi?user=u HTTP/1.1\r\nHost: ..."
 //
-// Clients must trust the authority: TrustAuthorityFileForTesting(TestAuthority::Shared().caFile())
-// from "platform/wininet/trust_for_tests.h".
+// Clients must trust the authority (platform/wininet/wininet_testing.h):
+//   SetWininetTestSettings({.authorityFiles = {TestAuthority::Shared().caFile()}});
 #pragma once
 
 #include <chrono>

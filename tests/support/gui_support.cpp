@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/handlers.h"
+#include "app/settings_file.h"
 #include "forms/forms.h"
 #include "platform/codepage/codepage.h"
 #include "tests/support/throwaway_home.h"
@@ -21,6 +22,7 @@ void StartGui() {
   new QApplication(argc, argv);
   InitialiseToolkit();
   SetHandlerResolver(WindowHandlers);
+  SetDataDirectory();
 }
 
 Handler WindowHandlers(const Text& name) {

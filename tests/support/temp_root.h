@@ -23,11 +23,11 @@ class TempRoot : public testing::Test {
     std::filesystem::create_directories(root / "home/u");
     SaveEnv("HOME", (root / "home/u").string());
     SaveEnv("XDG_CONFIG_HOME", std::nullopt);
-    SetFilesRootForTesting(root.string());
+    SetFilesTestSettings({.root = root.string()});
   }
 
   void TearDown() override {
-    SetFilesRootForTesting("");
+    SetFilesTestSettings({});
     for (auto it = savedEnv.rbegin(); it != savedEnv.rend(); ++it) {
       const auto& [name, value] = *it;
       if (value) {

@@ -16,7 +16,7 @@ class TestAuthority {
   TestAuthority& operator=(const TestAuthority&) = delete;
 
   // The one authority of this test program, made on first use. Trust it with
-  // TrustAuthorityFileForTesting(TestAuthority::Shared().caFile()).
+  // SetWininetTestSettings({.authorityFiles = {TestAuthority::Shared().caFile()}}).
   static const TestAuthority& Shared();
 
   const std::string& caFile() const { return caFile_; }      // authority certificate, to trust

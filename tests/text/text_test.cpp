@@ -16,37 +16,45 @@ TEST(TextLiterals, ChineseLiteralsAreGbkBytesAtRunTime) {
 struct FindCase {
   bool reverse;
   Text t, s;
-  std::optional<int> start;
-  bool ignoreCase;
+  FindOptions options;
   int expected;
 };
 
 TEST(FindText, FindsCharacterWiseFromStart) {
   const FindCase cases[] = {
-      {false, "abcabc", "abc", std::nullopt, false, 1},
-      {false, "abcabc", "abc", 2, false, 4},
-      {false, "abcabc", "abc", 7, false, -1},
-      {false, "abcabc", "abc", 0, false, 1},
-      {false, "abcabc", "ABC", std::nullopt, false, -1},
-      {false, "abcabc", "ABC", 2, true, 4},
-      {false, "abc", "", std::nullopt, false, 1},
-      {false, "abc", "", 4, false, -1},
-      {false, "", "", std::nullopt, false, -1},
+      {false, "abcabc", "abc", {}, 1},
+      {false, "abcabc", "abc", {.start = 2}, 4},
+      {false, "abcabc", "abc", {.start = 7}, -1},
+      {false, "abcabc", "abc", {.start = 0}, 1},
+      {false, "abcabc", "ABC", {}, -1},
+      {false, "abcabc", "ABC", {.start = 2, .ignoreCase = true}, 4},
+      {false, "abc", "", {}, 1},
+      {false, "abc", "", {.start = 4}, -1},
+      {false, "", "", {}, -1},
       // 0xB0 0x61 is one character: its trail byte is no 'a' to be found.
-      {false, "\xB0" "a", "a", std::nullopt, false, -1},
-      {false, "\xB0" "aa", "a", std::nullopt, false, 3},
-      {true, "abcabc", "abc", std::nullopt, false, 4},
-      {true, "abcabc", "abc", 6, false, 1},
-      {true, "abcabc", "abc", 7, false, 4},
-      {true, "abcabc", "abc", 1, false, -1},
-      {true, "abcabc", "ABC", std::nullopt, true, 4},
-      {true, "a.b.c", ".", 4, false, 2},
+      {false,
+       "\xB0"
+       "a",
+       "a",
+       {},
+       -1},
+      {false,
+       "\xB0"
+       "aa",
+       "a",
+       {},
+       3},
+      {true, "abcabc", "abc", {}, 4},
+      {true, "abcabc", "abc", {.start = 6}, 1},
+      {true, "abcabc", "abc", {.start = 7}, 4},
+      {true, "abcabc", "abc", {.start = 1}, -1},
+      {true, "abcabc", "ABC", {.ignoreCase = true}, 4},
+      {true, "a.b.c", ".", {.start = 4}, 2},
   };
   for (const auto& c : cases) {
-    int found = c.reverse ? FindTextReverse(c.t, c.s, c.start, c.ignoreCase)
-                          : FindText(c.t, c.s, c.start, c.ignoreCase);
-    EXPECT_EQ(found, c.expected) << (c.reverse ? "reverse " : "") << c.t << " / " << c.s
-                                 << " from " << c.start.value_or(-99);
+    int found = c.reverse ? FindTextReverse(c.t, c.s, c.options) : FindText(c.t, c.s, c.options);
+    EXPECT_EQ(found, c.expected) << (c.reverse ? "reverse " : "") << c.t << " / " << c.s << " from "
+                                 << c.options.start.value_or(-99);
   }
 }
 
@@ -70,25 +78,31 @@ TEST(ReplaceText, HonoursCaseStartAndCount) {
   const struct {
     Text t, find;
     std::optional<Text> replacement;
-    std::optional<int> start, count;
-    bool caseSensitive;
+    ReplaceOptions options;
     Text expected;
   } cases[] = {
-      {"aAa", "a", "b", std::nullopt, std::nullopt, false, "bbb"},
-      {"aAa", "a", "b", std::nullopt, std::nullopt, true, "bAb"},
-      {"aaaa", "a", "b", 3, std::nullopt, true, "aabb"},
-      {"aaaa", "a", "b", std::nullopt, 2, true, "bbaa"},
-      {"aaaa", "a", "b", std::nullopt, 0, true, "aaaa"},
-      {"aaaa", "a", "b", 5, std::nullopt, true, "aaaa"},
-      {"abc", "b", std::nullopt, std::nullopt, std::nullopt, true, "ac"},
-      {"", "a", "b", std::nullopt, std::nullopt, true, ""},
-      {"abc", "", "x", std::nullopt, std::nullopt, true, "abc"},
+      {"aAa", "a", "b", {.caseSensitive = false}, "bbb"},
+      {"aAa", "a", "b", {}, "bAb"},
+      {"aaaa", "a", "b", {.start = 3}, "aabb"},
+      {"aaaa", "a", "b", {.count = 2}, "bbaa"},
+      {"aaaa", "a", "b", {.count = 0}, "aaaa"},
+      {"aaaa", "a", "b", {.start = 5}, "aaaa"},
+      {"abc", "b", std::nullopt, {}, "ac"},
+      {"", "a", "b", {}, ""},
+      {"abc", "", "x", {}, "abc"},
       // The scan resumes behind the match, never inside the inserted text.
-      {"aa", "a", "aa", std::nullopt, std::nullopt, true, "aaaa"},
-      {"\xB0" "a" "a", "a", "b", std::nullopt, std::nullopt, true, "\xB0" "ab"},
+      {"aa", "a", "aa", {}, "aaaa"},
+      {"\xB0"
+       "a"
+       "a",
+       "a",
+       "b",
+       {},
+       "\xB0"
+       "ab"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReplaceText(c.t, c.find, c.replacement, c.start, c.count, c.caseSensitive), c.expected)
+    EXPECT_EQ(ReplaceText(c.t, c.find, c.replacement, c.options), c.expected)
         << c.t << " / " << c.find;
   }
 }
@@ -116,9 +130,9 @@ TEST(TextToInt, ReadsLeadingNumber) {
     int expected;
   } cases[] = {
       {"  -12ab", -12},
-      {"\xA3\xB1\xA3\xB2", 12},   // full-width 1 2
-      {"\xA3\xAD\xA3\xB5", -5},   // full-width minus 5
-      {"\xA1\xA1+7", 7},          // full-width space, then +7
+      {"\xA3\xB1\xA3\xB2", 12},  // full-width 1 2
+      {"\xA3\xAD\xA3\xB5", -5},  // full-width minus 5
+      {"\xA1\xA1+7", 7},         // full-width space, then +7
       {"", 0},
       {"abc", 0},
       {"\t\n\v\f\r 42", 42},

@@ -67,16 +67,16 @@ TEST(CookieName, TrimmedNameBeforeEquals) {
 }
 
 TEST(RemoveDuplicates, KeepsFirstOccurrences) {
-  EXPECT_EQ(RemoveDuplicates("x; y; x", "; ", true), "x; y");
-  EXPECT_EQ(RemoveDuplicates("abca", "", false), "abc");
+  EXPECT_EQ(RemoveDuplicates("x; y; x", "; ", {.splitAtDelimiter = true}), "x; y");
+  EXPECT_EQ(RemoveDuplicates("abca", ""), "abc");
   EXPECT_EQ(RemoveDuplicates("\xB0\xA1"
                              "a\xB0\xA1"
                              "a",
-                             "", false),
+                             ""),
             "\xB0\xA1"
             "a");
-  EXPECT_EQ(RemoveDuplicates("\r\n\r\nx", "", false), "\r\nx");
-  EXPECT_EQ(RemoveDuplicates("", "; ", true), "");
+  EXPECT_EQ(RemoveDuplicates("\r\n\r\nx", ""), "\r\nx");
+  EXPECT_EQ(RemoveDuplicates("", "; ", {.splitAtDelimiter = true}), "");
 }
 
 TEST(SplitCharacters, DoubleByteAndCrLfAreOnePiece) {

@@ -50,28 +50,27 @@ TEST(TextBefore, CutsInFrontOfMarker) {
 TEST(ExtractHost, TakesHostFromUrl) {
   struct Case {
     Text url;
-    bool mainDomainOnly, keepPort;
-    std::optional<int> labelCount;
+    HostOptions options;
     Text expected;
   } cases[] = {
-      {"HTTPS://X.Y.Z:8443/p?q=1", false, false, {}, "x.y.z"},
-      {"HTTPS://X.Y.Z:8443/p?q=1", false, true, {}, "x.y.z:8443"},
-      {"HTTPS://X.Y.Z:8443/p?q=1", true, false, {}, "y.z"},
-      {"x.y.z/p", false, false, {}, "x.y.z"},
-      {"https://h?q=1", false, false, {}, "h?q=1"},
-      {"http://localhost", true, false, {}, "localhost"},
-      {"http://v.w.x.y.z/p", true, false, 1, "y.z"},
-      {"http://v.w.x.y.z/p", false, false, 1, "x.y.z"},
-      {"http://v.w.x.y.z/p", true, false, 0, "z"},
-      {"http://v.w.x.y.z/p", false, false, 0, "y.z"},
-      {"http://y.z/", false, false, 1, "y.z"},
-      {"https://v.w.x.y.z:81/p", false, false, 1, "x.y.z"},
-      {"https://v.w.x.y.z:81/p", false, true, 1, "x.y.z:81"},
+      {"HTTPS://X.Y.Z:8443/p?q=1", {}, "x.y.z"},
+      {"HTTPS://X.Y.Z:8443/p?q=1", {.keepPort = true}, "x.y.z:8443"},
+      {"HTTPS://X.Y.Z:8443/p?q=1", {.mainDomainOnly = true}, "y.z"},
+      {"x.y.z/p", {}, "x.y.z"},
+      {"https://h?q=1", {}, "h?q=1"},
+      {"http://localhost", {.mainDomainOnly = true}, "localhost"},
+      {"http://v.w.x.y.z/p", {.mainDomainOnly = true, .labelCount = 1}, "y.z"},
+      {"http://v.w.x.y.z/p", {.labelCount = 1}, "x.y.z"},
+      {"http://v.w.x.y.z/p", {.mainDomainOnly = true, .labelCount = 0}, "z"},
+      {"http://v.w.x.y.z/p", {.labelCount = 0}, "y.z"},
+      {"http://y.z/", {.labelCount = 1}, "y.z"},
+      {"https://v.w.x.y.z:81/p", {.labelCount = 1}, "x.y.z"},
+      {"https://v.w.x.y.z:81/p", {.keepPort = true, .labelCount = 1}, "x.y.z:81"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ExtractHost(c.url, c.mainDomainOnly, c.keepPort, c.labelCount), c.expected)
-        << c.url << " main=" << c.mainDomainOnly << " port=" << c.keepPort
-        << " labels=" << c.labelCount.value_or(-1);
+    EXPECT_EQ(ExtractHost(c.url, c.options), c.expected)
+        << c.url << " main=" << c.options.mainDomainOnly << " port=" << c.options.keepPort
+        << " labels=" << c.options.labelCount.value_or(-1);
   }
 }
 

@@ -5,8 +5,8 @@
 
 #include <chrono>
 
-#include "platform/wininet/trust_for_tests.h"
 #include "platform/wininet/wininet.h"
+#include "platform/wininet/wininet_testing.h"
 #include "tests/support/capture_server.h"
 #include "tests/support/loopback_proxies.h"
 
@@ -21,7 +21,9 @@ const Text kDefaultAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 
 class WebRequestTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { TrustAuthorityFileForTesting(TestAuthority::Shared().caFile()); }
+  static void SetUpTestSuite() {
+    SetWininetTestSettings({.authorityFiles = {TestAuthority::Shared().caFile()}});
+  }
 };
 
 // Header lines of a captured request after the request line, and its body.

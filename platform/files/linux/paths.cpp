@@ -102,8 +102,8 @@ std::optional<std::string> XdgDocumentsFolder(const std::string& home) {
 
 }  // namespace
 
-void SetFilesRootForTesting(const std::string& posixRoot) {
-  RootFolder() = posixRoot.empty() ? std::string() : TrimTrailingSlashes(posixRoot);
+void SetFilesTestSettings(const FilesTestSettings& settings) {
+  RootFolder() = settings.root.empty() ? std::string() : TrimTrailingSlashes(settings.root);
   if (RootFolder() == "/") RootFolder().clear();
   SetDocumentsDriveFolder("");
 }

@@ -75,9 +75,9 @@ int Systemctl(std::vector<std::string> arguments) {
 const char kEnableByHand[] =
     "  systemctl --user daemon-reload && systemctl --user enable --now update-steps-daily.timer\n";
 
-SchedulerResult Result(bool done, const std::string& utf8Note) {
-  return SchedulerResult{done, GbkFromUtf8(utf8Note)};
-}
+SchedulerResult Done(const std::string& utf8Note) { return {true, GbkFromUtf8(utf8Note)}; }
+
+SchedulerResult NotDone(const std::string& utf8Note) { return {false, GbkFromUtf8(utf8Note)}; }
 
 }  // namespace
 
@@ -86,31 +86,30 @@ Text ProgramToRun() { return GbkFromUtf8(RunningProgram()); }
 SchedulerResult RegisterDailyRun(const DailyRun& run) {
   std::string folder = UnitFolder();
   std::string program = RunningProgram();
-  if (folder.empty()) return Result(false, "找不到用户的配置文件夹（HOME 未设置）。\n");
-  if (program.empty()) return Result(false, "无法确定本程序的位置（/proc/self/exe）。\n");
+  if (folder.empty()) return NotDone("找不到用户的配置文件夹（HOME 未设置）。\n");
+  if (program.empty()) return NotDone("无法确定本程序的位置（/proc/self/exe）。\n");
   std::vector<std::string> command{program};
   for (const Text& argument : run.arguments) command.push_back(Utf8FromGbk(argument));
   std::string service = ServiceUnitText(command);
-  if (service.empty()) return Result(false, "本程序的路径含有控制字符，无法写入服务单元。\n");
+  if (service.empty()) return NotDone("本程序的路径含有控制字符，无法写入服务单元。\n");
   std::string timerPath = folder + "/" + kTimerUnitName;
   std::string servicePath = folder + "/" + kServiceUnitName;
   if (!MakeFolders(folder) || !WriteUnit(servicePath, service) ||
       !WriteUnit(timerPath, TimerUnitText(run.hour, run.minute))) {
-    return Result(false, "无法写入 " + folder + "：" + std::strerror(errno) + "\n");
+    return NotDone("无法写入 " + folder + "：" + std::strerror(errno) + "\n");
   }
   std::string written = "已写入 " + timerPath + "\n和 " + servicePath + "\n";
   if (Systemctl({"daemon-reload"}) != 0) {
-    return Result(false, written +
-                             "但 systemctl --user 无法使用（没有运行中的用户服务管理器），"
-                             "定时尚未生效。登录桌面后请执行：\n" +
-                             kEnableByHand);
+    return NotDone(written +
+                   "但 systemctl --user 无法使用（没有运行中的用户服务管理器），"
+                   "定时尚未生效。登录桌面后请执行：\n" +
+                   kEnableByHand);
   }
   // restart rather than start: a timer already running takes its new time.
   if (Systemctl({"enable", kTimerUnitName}) != 0 || Systemctl({"restart", kTimerUnitName}) != 0) {
-    return Result(false,
-                  written + "但 systemctl --user 未能启用定时器。请执行：\n" + kEnableByHand);
+    return NotDone(written + "但 systemctl --user 未能启用定时器。请执行：\n" + kEnableByHand);
   }
-  return Result(true, written + "定时器已由 systemctl --user 启用。\n");
+  return Done(written + "定时器已由 systemctl --user 启用。\n");
 }
 
 std::optional<DailyRun> RegisteredDailyRun(Text* note) {
@@ -150,15 +149,15 @@ std::optional<DailyRun> RegisteredDailyRun(Text* note) {
 
 SchedulerResult RemoveDailyRun() {
   std::string folder = UnitFolder();
-  if (folder.empty()) return Result(true, "");
+  if (folder.empty()) return Done("");
   // Without a reachable manager there is nothing to stop; the files are what remain.
   Systemctl({"disable", "--now", kTimerUnitName});
   for (const char* name : {kTimerUnitName, kServiceUnitName}) {
     std::string path = folder + "/" + name;
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-      return Result(false, "无法删除 " + path + "：" + std::strerror(errno) + "\n");
+      return NotDone("无法删除 " + path + "：" + std::strerror(errno) + "\n");
     }
   }
   Systemctl({"daemon-reload"});
-  return Result(true, "");
+  return Done("");
 }

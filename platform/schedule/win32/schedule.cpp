@@ -238,7 +238,9 @@ bool IsMissing(HRESULT result) {
 
 }  // namespace
 
-void NameDailyRunForTesting(const std::wstring& name) { testingName = name; }
+void SetScheduleTestSettings(const ScheduleTestSettings& settings) {
+  testingName = settings.taskName;
+}
 
 Text ProgramToRun() { return Gbk(RunningProgram()); }
 

@@ -11,25 +11,25 @@
 
 #include "platform/wininet/linux/curl_library.h"
 #include "platform/wininet/linux/trusted_authority_file.h"
-#include "platform/wininet/trust_for_tests.h"
+#include "platform/wininet/wininet_testing.h"
 
 namespace {
 
 std::mutex extraFilesMutex;
+std::vector<std::string> testFiles;
 
-std::vector<std::string>& ExtraFiles() {
-  static std::vector<std::string> files = [] {
-    std::vector<std::string> initial;
-    std::string buildTime = TrustedAuthorityFile();
-    if (!buildTime.empty()) initial.push_back(buildTime);
-    return initial;
-  }();
+// The build-time file, then the tests' own.
+std::vector<std::string> ExtraFiles() {
+  std::vector<std::string> files;
+  std::string buildTime = TrustedAuthorityFile();
+  if (!buildTime.empty()) files.push_back(buildTime);
+  std::lock_guard lock(extraFilesMutex);
+  files.insert(files.end(), testFiles.begin(), testFiles.end());
   return files;
 }
 
 CURLcode AddExtraAuthorities(CURL*, void* sslContext, void*) {
   X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-  std::lock_guard lock(extraFilesMutex);
   for (const std::string& file : ExtraFiles()) {
     // A missing or unreadable file adds nothing; verification then fails as it should.
     X509_STORE_load_file(store, file.c_str());
@@ -40,14 +40,11 @@ CURLcode AddExtraAuthorities(CURL*, void* sslContext, void*) {
 }  // namespace
 
 void ApplyTrustedAuthorities(CURL* easy) {
-  {
-    std::lock_guard lock(extraFilesMutex);
-    if (ExtraFiles().empty()) return;
-  }
+  if (ExtraFiles().empty()) return;
   Curl()->easySetopt(easy, CURLOPT_SSL_CTX_FUNCTION, AddExtraAuthorities);
 }
 
-void TrustAuthorityFileForTesting(const std::string& pemFile) {
+void SetWininetTestSettings(const WininetTestSettings& settings) {
   std::lock_guard lock(extraFilesMutex);
-  ExtraFiles().push_back(pemFile);
+  testFiles = settings.authorityFiles;
 }

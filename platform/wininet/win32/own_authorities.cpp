@@ -5,21 +5,23 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
-#include "platform/wininet/trust_for_tests.h"
+#include "platform/wininet/wininet_testing.h"
 #include "step_service_ca.h"
 
 namespace {
 
 std::mutex authoritiesMutex;
+std::vector<std::string> testPems;
 
-std::vector<std::string>& AuthorityPems() {
-  static std::vector<std::string> pems = [] {
-    std::vector<std::string> initial;
-    if (kStepServiceCaPem[0] != '\0') initial.emplace_back(kStepServiceCaPem);
-    return initial;
-  }();
+// The build's authority, then the tests' own.
+std::vector<std::string> AuthorityPems() {
+  std::vector<std::string> pems;
+  if (kStepServiceCaPem[0] != '\0') pems.emplace_back(kStepServiceCaPem);
+  std::lock_guard lock(authoritiesMutex);
+  pems.insert(pems.end(), testPems.begin(), testPems.end());
   return pems;
 }
 
@@ -100,28 +102,23 @@ bool ChainsUpTo(const std::string& authorityPem, PCCERT_CONTEXT server,
 
 }  // namespace
 
-bool HaveOwnAuthorities() {
-  std::lock_guard lock(authoritiesMutex);
-  return !AuthorityPems().empty();
-}
+bool HaveOwnAuthorities() { return !AuthorityPems().empty(); }
 
 bool ChainEndsInOwnAuthority(PCCERT_CHAIN_CONTEXT chain, const std::u16string& host) {
   if (chain->cChain == 0 || chain->rgpChain[0]->cElement == 0) return false;
   PCCERT_CONTEXT server = chain->rgpChain[0]->rgpElement[0]->pCertContext;
-  std::vector<std::string> pems;
-  {
-    std::lock_guard lock(authoritiesMutex);
-    pems = AuthorityPems();
-  }
-  for (const std::string& pem : pems) {
+  for (const std::string& pem : AuthorityPems()) {
     if (ChainsUpTo(pem, server, host)) return true;
   }
   return false;
 }
 
-void TrustAuthorityFileForTesting(const std::string& pemFile) {
-  std::ifstream in(pemFile, std::ios::binary);
-  std::string pem(std::istreambuf_iterator<char>(in), {});
+void SetWininetTestSettings(const WininetTestSettings& settings) {
+  std::vector<std::string> pems;
+  for (const std::string& file : settings.authorityFiles) {
+    std::ifstream in(file, std::ios::binary);
+    pems.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   std::lock_guard lock(authoritiesMutex);
-  AuthorityPems().push_back(pem);
+  testPems = std::move(pems);
 }

@@ -3,13 +3,13 @@
 // can aim the program at a step service of its own on loopback.
 #include <cstdlib>
 
-#include "submit/step_service_testing.h"
+#include "submit/submit_testing.h"
 
 namespace {
 
 const bool aimed = [] {
   const char* host = std::getenv("STEP_SERVICE_TEST_HOST");
-  if (host && *host) AimStepServiceForTesting(host);
+  if (host && *host) SetSubmitTestSettings({.host = host});
   return true;
 }();
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/wininet/trust_for_tests.h"
+#include "platform/wininet/wininet_testing.h"
 #include "tests/support/capture_server.h"
 
 namespace {
@@ -18,7 +18,7 @@ using test_support::ScriptedReply;
 class WinInetTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    TrustAuthorityFileForTesting(test_support::TestAuthority::Shared().caFile());
+    SetWininetTestSettings({.authorityFiles = {test_support::TestAuthority::Shared().caFile()}});
   }
 
   // Internet, connection and request handles for a GET of path on the server.

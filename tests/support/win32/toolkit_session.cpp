@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/handlers.h"
+#include "app/settings_file.h"
 #include "forms/forms.h"
 #include "platform/codepage/codepage.h"
 #include "platform/toolkit/win32/parts.h"
@@ -30,6 +31,7 @@ void CALLBACK RunDue(HWND, UINT, UINT_PTR timer, DWORD) {
 void StartGui() {
   InitialiseToolkit();
   SetHandlerResolver(WindowHandlers);
+  SetDataDirectory();
 }
 
 Handler WindowHandlers(const Text& name) {

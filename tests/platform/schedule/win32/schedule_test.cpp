@@ -24,10 +24,10 @@ Text OwnProgram() {
 
 class DailyTask : public testing::Test {
  protected:
-  void SetUp() override { NameDailyRunForTesting(L"update-steps-daily-test"); }
+  void SetUp() override { SetScheduleTestSettings({.taskName = L"update-steps-daily-test"}); }
   void TearDown() override {
     RemoveDailyRun();
-    NameDailyRunForTesting(L"");
+    SetScheduleTestSettings({});
   }
 };
 

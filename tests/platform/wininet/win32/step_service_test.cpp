@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/wininet/trust_for_tests.h"
+#include "platform/wininet/wininet_testing.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ class StepServiceOnLoopback : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!Env("STEP_SERVICE_WRONG_NAME_CA").empty()) {
-      TrustAuthorityFileForTesting(Env("STEP_SERVICE_WRONG_NAME_CA"));
+      SetWininetTestSettings({.authorityFiles = {Env("STEP_SERVICE_WRONG_NAME_CA")}});
     }
   }
 

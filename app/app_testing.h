@@ -1,0 +1,15 @@
+// For tests only: shortens the pauses between the tries of a scheduled run. No user setting
+// reaches this.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct AppTestSettings {
+  // The pauses in milliseconds before the second, third, ... try (their count is the number of
+  // retries); empty: the built-in 1, 5 and 15 minutes.
+  std::vector<std::uint32_t> retryPauses = {};
+};
+
+// Replaces the settings made before; {} restores the built-in ones.
+void SetAppTestSettings(const AppTestSettings& settings);
