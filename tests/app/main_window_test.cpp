@@ -1,5 +1,7 @@
-// MainWindow at start-up, the random step count and the warning about its range.
+// MainWindow at start-up, the random step count and the warning about its range, and how it
+// moves, minimises and closes.
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,48 @@ TEST_F(MainWindowBehaviour, StoredValuesFillTheBoxesAtStart) {
   EXPECT_EQ(Box("编辑框_帐号"), "walker");
   EXPECT_EQ(Box("编辑框_密码"), "");  // a stored form of another key restores nothing
   EXPECT_EQ(Box("编辑框_步数"), "7");
+}
+
+// The background and the title (a disabled label over it) drag the window; the boxes, buttons and
+// the other labels do not. Its picture buttons minimise and close it.
+TEST_F(MainWindowBehaviour, BackgroundAndTitleDragTheWindowItsButtonsMinimiseAndClose) {
+  StartMainWindow();
+  const struct {
+    const char* pressedOn;  // a control, or nullptr for the bare background
+    bool drags;
+  } cases[] = {
+      {nullptr, true},      {"透明标签_标题", true},    {"编辑框_帐号", false},
+      {"按钮_提交", false}, {"图形按钮_最小化", false}, {"透明标签6", false},
+  };
+  const QPoint by(30, 20);
+  QWidget* window = WindowWidget("MainWindow");
+  QWindow* handle = window->windowHandle();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pressedOn ? c.pressedOn : "background");
+    QPoint before = window->pos();
+    QPoint at(20, 290);
+    if (c.pressedOn) {
+      QWidget* control = ControlWidget("MainWindow", c.pressedOn);
+      at = PlaceInWindow(control) + control->rect().center();
+    }
+    QPoint pressGlobal = handle->mapToGlobal(at);
+    QTest::mousePress(handle, Qt::LeftButton, {}, at);
+    QTest::mouseMove(handle, at + by);
+    // Release where the mouse now is, in the window's present coordinates.
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(pressGlobal + by));
+    Settle();
+    EXPECT_EQ(window->pos(), c.drags ? before + by : before);
+  }
+
+  QTest::mouseClick(handle, Qt::LeftButton, {},
+                    PlaceInWindow(ControlWidget("MainWindow", "图形按钮_最小化")) + QPoint(20, 25));
+  Settle();
+  EXPECT_TRUE(window->isMinimized());
+  EXPECT_TRUE(IsWindowLoaded(MainWindow));
+  // The part of the close button left of the window's right edge.
+  QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(290, 25));
+  Settle();
+  EXPECT_FALSE(IsWindowLoaded(MainWindow));
 }
 
 }  // namespace

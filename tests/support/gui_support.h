@@ -1,19 +1,16 @@
-// Shared by the Qt window tests: the session of toolkit_session.h on Qt's offscreen platform, and
-// ways to reach the widgets a description became.
+// Shared by the suites that drive the program's own windows on Qt's offscreen platform: the
+// toolkit session with the program's handlers, and the widgets the descriptions became.
 #pragma once
 
-#include <QImage>
-#include <QPoint>
-#include <QWidget>
-
+#include "tests/support/qt/widgets.h"
 #include "tests/support/toolkit_session.h"
 
-// The widget a loaded window (by its description's name) or one of its controls became.
-QWidget* WindowWidget(const char* name);
-QWidget* ControlWidget(const char* window, const char* utf8Name);
+// Once per test program: StartToolkit, the program's handler binding and its settings folder
+// below the throw-away home.
+void StartGui();
 
-// A control's place in its window's coordinates.
-QPoint PlaceInWindow(const QWidget* control);
+// The program's handlers but the submission, which these tests never mean to send.
+Handler WindowHandlers(const Text& name);
 
-// Saves a rendering of the window to build/screenshots/<file>.
-void SaveScreenshot(const QImage& image, const char* file);
+// Unloads both windows and waits until they are destroyed.
+void UnloadAll();

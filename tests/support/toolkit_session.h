@@ -1,5 +1,5 @@
-// What the window tests need of the toolkit on either platform: the toolkit started with the
-// program's handlers, the loop run for a while, and the window system's own close.
+// What window tests need of the toolkit on either backend: the toolkit started on a 1920 x 1080
+// screen, the loop run for a while, and the window system's own close.
 #pragma once
 
 #include <functional>
@@ -7,22 +7,15 @@
 #include "platform/toolkit/toolkit.h"
 #include "text/text.h"
 
-// Once per test program: the toolkit on a 1920 x 1080 screen (Qt's offscreen platform, or the
-// display Wine runs on), user settings kept away from the tester's own, and the program's own
-// handler binding.
-void StartGui();
-
-// The program's handlers but the submission, which these tests never mean to send.
-Handler WindowHandlers(const Text& name);
+// Once per test program: the toolkit on Qt's offscreen platform with one 1920 x 1080 screen and a
+// home of its own, or on the display Wine runs on (whose prefix is the Windows leg's own).
+void StartToolkit();
 
 // GBK for a UTF-8 literal (these sources are compiled without the GBK execution charset).
 Text G(const char* utf8);
 
 // Lets posted work (deferred destruction, repaints) run.
 void Settle();
-
-// Unloads both windows and waits until they are destroyed.
-void UnloadAll();
 
 // Runs `work` from the message loop (whichever loop runs: the main one, a busy wait's, a box's)
 // once control is back in it.

@@ -1,5 +1,4 @@
-#include "platform/toolkit/busy_wait.h"
-
+// The Qt backend's busy loop: a nested loop that holds user input back.
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -8,12 +7,11 @@
 #include <QWindow>
 
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "platform/blocking/blocking.h"
-#include "platform/toolkit/qt/toolkit_internal.h"
+#include "platform/toolkit/core.h"
+#include "platform/toolkit/qt/skinned_window.h"
 
 namespace {
 
@@ -38,15 +36,11 @@ bool IsUserInput(QEvent::Type type) {
 }
 
 // While a blocking call runs, user input waits: every input event is held back and delivered,
-// in order, once the call is done. The one thing the user can still do is close the window the
-// call was made for (its close button, Esc, or the window system's close): that ends the call,
-// and the held-back input then closes the window as usual.
+// in order, once the call is done. Each is reported to the core first, which ends the call when
+// it asks to close the call's window.
 class InputHold : public QObject {
  public:
-  InputHold(QWidget* window, std::function<void()> cancel)
-      : window_(window), cancel_(std::move(cancel)) {
-    qApp->installEventFilter(this);
-  }
+  InputHold() { qApp->installEventFilter(this); }
   ~InputHold() override { qApp->removeEventFilter(this); }
 
   // Stops holding and hands the held events on.
@@ -59,18 +53,13 @@ class InputHold : public QObject {
   }
 
   bool eventFilter(QObject* receiver, QEvent* event) override {
-    if (event->type() == QEvent::Close && window_ && receiver == window_) Cancel();
     if (!IsUserInput(event->type())) return false;
-    if (AsksToClose(receiver, event)) Cancel();
+    Report(receiver, event);
     held_.emplace_back(receiver, std::unique_ptr<QEvent>(event->clone()));
     return true;
   }
 
  private:
-  void Cancel() {
-    if (cancel_) std::exchange(cancel_, nullptr)();
-  }
-
   // The widget an event is for: the receiver itself, or for events the window system hands to
   // a top-level window, the widget under the pointer.
   static QWidget* TargetWidget(QObject* receiver, QEvent* event) {
@@ -86,45 +75,53 @@ class InputHold : public QObject {
     return nullptr;
   }
 
-  bool AsksToClose(QObject* receiver, QEvent* event) const {
-    if (!window_) return false;
-    QWidget* target = TargetWidget(receiver, event);
-    if (!target || target->window() != window_) return false;
+  static HeldInput KindOf(QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(event);
-      return key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+      if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        return HeldInput::escape;
+      }
     }
-    return event->type() == QEvent::MouseButtonPress &&
-           static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-           target->property("closesWindow").toBool();
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      return HeldInput::leftPress;
+    }
+    return HeldInput::other;
   }
 
-  QPointer<QWidget> window_;
-  std::function<void()> cancel_;
+  static void Report(QObject* receiver, QEvent* event) {
+    QWidget* target = TargetWidget(receiver, event);
+    auto* window = target ? dynamic_cast<SkinnedWindow*>(target->window()) : nullptr;
+    if (!window) return;
+    NoteHeldInput(&window->description(), window->ControlOf(target), KindOf(event));
+  }
+
   std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
 };
 
-void WaitBusy(const std::function<void()>& call, const std::function<void()>& cancel) {
-  if (!qApp) {  // the message loop has ended: nothing left to keep painting
-    call();
-    return;
-  }
+QEventLoop* busyLoop = nullptr;
+
+}  // namespace
+
+void RunNativeBusyLoop(const std::atomic<bool>& finished) {
   QEventLoop wait;
-  InputHold hold(EventWindowWidget(), cancel);
-  std::thread worker([&] {
-    call();
-    // Queued, so the quit is seen by the loop even when the call ends before the loop starts.
-    QMetaObject::invokeMethod(
-        &wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
-  });
+  busyLoop = &wait;
+  InputHold hold;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  // Paint, timer and window-system events go on; input is held back until afterwards.
-  wait.exec();
-  worker.join();
+  // Paint, timer and window-system events go on; input is held back until afterwards. Wakes are
+  // queued, so the loop sees one even when the call ended before the loop started; a late one
+  // from an earlier call only makes it look again.
+  while (!finished) wait.exec();
+  busyLoop = nullptr;
   QApplication::restoreOverrideCursor();
   hold.Release();
 }
 
-}  // namespace
-
-void InstallBusyWait() { SetBlockingCallRunner(WaitBusy); }
+void WakeNativeLoop() {
+  QMetaObject::invokeMethod(
+      qApp,
+      [] {
+        if (busyLoop) busyLoop->quit();
+      },
+      Qt::QueuedConnection);
+}

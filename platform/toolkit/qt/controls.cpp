@@ -14,9 +14,9 @@
 #include <limits>
 #include <map>
 
+#include "platform/toolkit/core.h"
 #include "platform/toolkit/qt/image_file.h"
 #include "platform/toolkit/qt/qt_text.h"
-#include "platform/toolkit/qt/toolkit_internal.h"
 
 namespace {
 
@@ -54,7 +54,9 @@ class PictureBox : public QWidget {
   }
   void mousePressEvent(QMouseEvent* event) override {
     event->accept();
-    if (event->button() == Qt::LeftButton) RaiseEvent(window_, control_.onLeftButtonPressed);
+    if (event->button() == Qt::LeftButton) {
+      RaiseControlEvent(window_, control_, ControlEvent::leftButtonPressed);
+    }
   }
 
  private:
@@ -171,16 +173,18 @@ QWidget* CreateWidget(const ControlDescription& control, const WindowDescription
     case ControlKind::editBox: {
       auto* edit = new EditBox(control, parent);
       // User edits only: a written content raises the event from WriteProperty.
-      QObject::connect(edit, &QLineEdit::textEdited,
-                       [&window, &control] { RaiseEvent(window, control.onTextChanged); });
+      QObject::connect(edit, &QLineEdit::textEdited, [&window, &control] {
+        RaiseControlEvent(window, control, ControlEvent::textChanged);
+      });
       return edit;
     }
     case ControlKind::button: {
       auto* button = new QPushButton(ToQString(control.text), parent);
       button->setFont(FontFor(control.font));
       button->setAutoDefault(false);
-      QObject::connect(button, &QPushButton::clicked,
-                       [&window, &control] { RaiseEvent(window, control.onClicked); });
+      QObject::connect(button, &QPushButton::clicked, [&window, &control] {
+        RaiseControlEvent(window, control, ControlEvent::clicked);
+      });
       return button;
     }
     case ControlKind::pictureButton: {
@@ -190,9 +194,9 @@ QWidget* CreateWidget(const ControlDescription& control, const WindowDescription
         return nullptr;
       }
       auto* button = new PictureButton(normal, hover, pressed, parent);
-      button->setProperty("closesWindow", control.closesWindow);
-      QObject::connect(button, &QAbstractButton::clicked,
-                       [&window, &control] { RaiseEvent(window, control.onClicked); });
+      QObject::connect(button, &QAbstractButton::clicked, [&window, &control] {
+        RaiseControlEvent(window, control, ControlEvent::clicked);
+      });
       return button;
     }
   }

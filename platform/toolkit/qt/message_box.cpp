@@ -1,4 +1,4 @@
-// ShowMessage, and the watch tests keep on it.
+// The Qt backend's message box, and its report to the message watch.
 //
 // The box is sized to its text but never beyond the screen's available area: long lines wrap and
 // what is still too tall scrolls, so the OK button is always on the screen. (A plain QMessageBox
@@ -14,10 +14,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "platform/toolkit/message_watch.h"
+#include "platform/toolkit/core.h"
 #include "platform/toolkit/qt/message_text_view.h"
 #include "platform/toolkit/qt/qt_text.h"
-#include "platform/toolkit/toolkit.h"
 
 namespace {
 
@@ -25,8 +24,6 @@ namespace {
 // is shown.
 constexpr int kFrameAllowanceWidth = 16;
 constexpr int kFrameAllowanceHeight = 48;
-
-std::function<void(const ShownMessage&)> messageWatcher;
 
 ShownMessage ReadBack(const QDialog& box, const MessageTextView& view) {
   ShownMessage shown;
@@ -46,12 +43,7 @@ ShownMessage ReadBack(const QDialog& box, const MessageTextView& view) {
 
 }  // namespace
 
-void WatchMessages(std::function<void(const ShownMessage&)> watcher) {
-  messageWatcher = std::move(watcher);
-}
-
-void ShowMessage(const Text& text, const Text& caption) {
-  InitialiseToolkit();
+void ShowNativeMessage(const Text& text, const Text& caption) {
   QDialog box;
   box.setWindowTitle(ToQString(caption));
   box.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -80,9 +72,9 @@ void ShowMessage(const Text& text, const Text& caption) {
   // The OK button takes Enter and Space; the text scrolls with the keys once it has the focus.
   buttons->button(QDialogButtonBox::Ok)->setFocus();
 
-  if (messageWatcher) {
+  if (MessageWatcher()) {
     QTimer::singleShot(0, &box, [&box, view] {
-      messageWatcher(ReadBack(box, *view));
+      if (MessageWatcher()) MessageWatcher()(ReadBack(box, *view));
       box.accept();
     });
   }

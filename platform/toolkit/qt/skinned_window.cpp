@@ -3,8 +3,8 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
+#include "platform/toolkit/core.h"
 #include "platform/toolkit/qt/qt_text.h"
-#include "platform/toolkit/qt/toolkit_internal.h"
 
 SkinnedWindow::SkinnedWindow(const WindowDescription& description)
     : QWidget(nullptr), description_(description) {
@@ -17,10 +17,19 @@ SkinnedWindow::SkinnedWindow(const WindowDescription& description)
   resize(description.width, description.height);
 }
 
+void SkinnedWindow::AddControl(const QWidget* widget, const ControlDescription& control) {
+  controls_[widget] = &control;
+}
+
+const ControlDescription* SkinnedWindow::ControlOf(const QWidget* widget) const {
+  auto found = controls_.find(widget);
+  return found == controls_.end() ? nullptr : found->second;
+}
+
 // Controls pass Esc on, so it reaches the window wherever the focus is.
 void SkinnedWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    ScheduleDestroy(this);
+    RequestClose(description_);
     return;
   }
   QWidget::keyPressEvent(event);
@@ -29,5 +38,5 @@ void SkinnedWindow::keyPressEvent(QKeyEvent* event) {
 // Closed by the window system: destroyed like any other way, after the current event.
 void SkinnedWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
-  ScheduleDestroy(this);
+  RequestClose(description_);
 }

@@ -1,15 +1,10 @@
-// The busy wait on Windows: the call runs on a worker thread while this thread keeps dispatching
-// everything but user input.
-#include "platform/toolkit/busy_wait.h"
-
+// The Windows backend's busy loop: this thread keeps dispatching everything but user input while
+// a blocking call runs on a worker thread.
 #include <windows.h>
 
-#include <functional>
-#include <thread>
-#include <utility>
 #include <vector>
 
-#include "platform/blocking/blocking.h"
+#include "platform/toolkit/core.h"
 #include "platform/toolkit/win32/parts.h"
 
 namespace {
@@ -20,88 +15,57 @@ bool IsUserInput(UINT message) {
          (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK);
 }
 
-// While a blocking call runs, user input waits: every input message is held back and posted
-// again, in order, once the call is done. The one thing the user can still do is close the
-// window the call was made for (its close button, Esc, or the window system's close): that ends
-// the call, and the held-back input then closes the window as usual.
-struct InputHold {
-  HWND window = nullptr;
-  std::function<void()> cancel;
+HeldInput KindOf(const MSG& message) {
+  if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE && GetKeyState(VK_SHIFT) >= 0 &&
+      GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0) {
+    return HeldInput::escape;
+  }
+  return message.message == WM_LBUTTONDOWN ? HeldInput::leftPress : HeldInput::other;
+}
+
+// Tells the core what input is held back, on which of our windows and controls.
+void Report(const MSG& message) {
+  const Part* window = PartOf(GetAncestor(message.hwnd, GA_ROOT));
+  if (!window || window->control) return;
+  const Part* target = PartOf(message.hwnd);
+  NoteHeldInput(window->window->description, target ? target->control : nullptr, KindOf(message));
+}
+
+}  // namespace
+
+void RunNativeBusyLoop(const std::atomic<bool>& finished) {
+  // Every input message is held back and posted again, in order, once the call is done.
   std::vector<MSG> held;
-
-  void Cancel() {
-    if (cancel) std::exchange(cancel, nullptr)();
-  }
-
-  bool AsksToClose(const MSG& message) const {
-    if (!window || GetAncestor(message.hwnd, GA_ROOT) != window) return false;
-    if (message.message == WM_KEYDOWN) {
-      return message.wParam == VK_ESCAPE && GetKeyState(VK_SHIFT) >= 0 &&
-             GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
-    }
-    if (message.message != WM_LBUTTONDOWN) return false;
-    const Part* target = PartOf(message.hwnd);
-    return target && target->control && target->control->closesWindow;
-  }
-
-  void Release() {
-    for (const MSG& message : std::exchange(held, {})) {
-      if (IsWindow(message.hwnd)) {
-        PostMessageW(message.hwnd, message.message, message.wParam, message.lParam);
-      }
-    }
-  }
-};
-
-InputHold* activeHold = nullptr;
-
-void WaitBusy(const std::function<void()>& call, const std::function<void()>& cancel) {
-  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!done || activeHold) {  // no way to wait, or a wait already runs: simply block
-    if (done) CloseHandle(done);
-    call();
-    return;
-  }
-  InputHold hold{EventWindowHandle(), cancel, {}};
-  activeHold = &hold;
-  std::thread worker([&call, done] {
-    call();
-    SetEvent(done);
-  });
   HCURSOR previousCursor = SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514) /* IDC_WAIT */));
   bool quitting = false;
   int quitCode = 0;
-  // Paint, timer and window-system messages go on; input is held back until afterwards.
-  while (MsgWaitForMultipleObjectsEx(1, &done, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) !=
-         WAIT_OBJECT_0) {
+  // Paint, timer and window-system messages go on; input is held back until afterwards. The wake
+  // is a posted message, so the wait sees it even when the call ended before the wait began.
+  while (!finished) {
+    MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) {
         quitting = true;
         quitCode = static_cast<int>(message.wParam);
       } else if (IsUserInput(message.message)) {
-        if (hold.AsksToClose(message)) hold.Cancel();
-        hold.held.push_back(message);
+        Report(message);
+        held.push_back(message);
       } else {
         TranslateMessage(&message);
         DispatchMessageW(&message);
       }
     }
   }
-  worker.join();
-  CloseHandle(done);
-  activeHold = nullptr;
   SetCursor(previousCursor);
-  hold.Release();
+  for (const MSG& message : held) {
+    if (IsWindow(message.hwnd)) {
+      PostMessageW(message.hwnd, message.message, message.wParam, message.lParam);
+    }
+  }
   if (quitting) PostQuitMessage(quitCode);
 }
 
-}  // namespace
-
-bool BusyWaiting() { return activeHold != nullptr; }
-
-void CancelBusyWaitFor(HWND window) {
-  if (activeHold && activeHold->window == window) activeHold->Cancel();
+void WakeNativeLoop() {
+  PostNativeCall([] {});
 }
-
-void InstallBusyWait() { SetBlockingCallRunner(WaitBusy); }

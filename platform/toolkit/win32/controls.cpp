@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "platform/toolkit/core.h"
 #include "platform/toolkit/win32/fonts.h"
 #include "platform/toolkit/win32/parts.h"
 #include "platform/toolkit/win32/wide_text.h"
@@ -124,9 +125,9 @@ bool HandleCommon(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
       if (!child || !child->control) return false;
       const WORD code = HIWORD(wParam);
       if (code == EN_CHANGE && GetPropW(child->handle, L"written") == nullptr) {
-        RaiseEvent(*child->window->description, child->control->onTextChanged);
+        RaiseControlEvent(*child->window->description, *child->control, ControlEvent::textChanged);
       } else if (code == BN_CLICKED && child->control->kind == ControlKind::button) {
-        RaiseEvent(*child->window->description, child->control->onClicked);
+        RaiseControlEvent(*child->window->description, *child->control, ControlEvent::clicked);
       }
       *result = 0;
       return true;
@@ -151,8 +152,7 @@ LRESULT CALLBACK SurfaceProcedure(HWND handle, UINT message, WPARAM wParam, LPAR
     case WM_CLOSE:
       if (!part || part->control) break;
       // Closed by the window system: destroyed like any other way, after the current message.
-      CancelBusyWaitFor(handle);
-      ScheduleDestroy(handle);
+      RequestClose(*part->window->description);
       return 0;
     case WM_ACTIVATE:
       if (!part || part->control) break;
@@ -179,7 +179,8 @@ LRESULT CALLBACK SurfaceProcedure(HWND handle, UINT message, WPARAM wParam, LPAR
         RECT area = {c.x, c.y, c.x + c.width, c.y + c.height};
         if (label->labelVisible && !c.disabled && PtInRect(&area, at)) return 0;
       }
-      RaiseEvent(*part->window->description, part->control->onLeftButtonPressed);
+      RaiseControlEvent(*part->window->description, *part->control,
+                        ControlEvent::leftButtonPressed);
       return 0;
     default:
       break;
@@ -230,7 +231,9 @@ LRESULT CALLBACK PictureButtonProcedure(HWND handle, UINT message, WPARAM wParam
       part->pressing = false;
       ReleaseCapture();
       InvalidateRect(handle, nullptr, FALSE);
-      if (clicked) RaiseEvent(*part->window->description, part->control->onClicked);
+      if (clicked) {
+        RaiseControlEvent(*part->window->description, *part->control, ControlEvent::clicked);
+      }
       return 0;
     }
     case WM_CAPTURECHANGED:
@@ -360,12 +363,8 @@ std::wstring ControlText(const Part& part) {
     case ControlKind::transparentLabel:
       return part.labelText;
     case ControlKind::editBox:
-    case ControlKind::button: {
-      std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(part.handle)) + 1, L'\0');
-      text.resize(static_cast<std::size_t>(
-          GetWindowTextW(part.handle, text.data(), static_cast<int>(text.size()))));
-      return text;
-    }
+    case ControlKind::button:
+      return WindowText(part.handle);
     default:
       return {};
   }

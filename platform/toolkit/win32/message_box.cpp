@@ -1,4 +1,4 @@
-// ShowMessage as Windows' own message box, and the watch tests keep on it.
+// The Windows backend's message box: Windows' own, and its report to the message watch.
 //
 // The box grows with its text, and a text of a megabyte would both take seconds to lay out and
 // put the OK button far below the screen: what is shown is cut to a size that always fits, and
@@ -9,8 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/toolkit/message_watch.h"
-#include "platform/toolkit/toolkit.h"
+#include "platform/toolkit/core.h"
 #include "platform/toolkit/win32/wide_text.h"
 
 namespace {
@@ -18,8 +17,6 @@ namespace {
 constexpr std::size_t kMostShownUnits = 1500;
 constexpr int kMostShownLines = 24;
 constexpr wchar_t kCutMark[] = L"\r\n\x2026\x2026";
-
-std::function<void(const ShownMessage&)> messageWatcher;
 
 // The part of the text the box shows. Only its head is ever converted: every character takes at
 // most two bytes, so kMostShownUnits * 4 bytes always give more characters than are shown.
@@ -38,13 +35,6 @@ std::wstring ShownText(const Text& gbk) {
   text.resize(end);
   while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.pop_back();
   return text + kCutMark;
-}
-
-std::wstring WindowText(HWND window) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(
-      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
 }
 
 std::wstring ClassOf(HWND window) {
@@ -100,19 +90,14 @@ void CALLBACK WatchBox(HWND, UINT, UINT_PTR timer, DWORD) {
                        SystemParametersInfoW(SPI_GETWORKAREA, 0, &available, 0) &&
                        box.left >= available.left && box.top >= available.top &&
                        box.right <= available.right && box.bottom <= available.bottom;
-  if (messageWatcher) messageWatcher(shown);
+  if (MessageWatcher()) MessageWatcher()(shown);
   PostMessageW(search.box, WM_COMMAND, IDOK, 0);
 }
 
 }  // namespace
 
-void WatchMessages(std::function<void(const ShownMessage&)> watcher) {
-  messageWatcher = std::move(watcher);
-}
-
-void ShowMessage(const Text& text, const Text& caption) {
-  InitialiseToolkit();
-  const UINT_PTR timer = messageWatcher ? SetTimer(nullptr, 0, 10, WatchBox) : 0;
+void ShowNativeMessage(const Text& text, const Text& caption) {
+  const UINT_PTR timer = MessageWatcher() ? SetTimer(nullptr, 0, 10, WatchBox) : 0;
   HWND active = GetActiveWindow();
   // Task-modal: every window of the program waits for the box, which no window owns.
   MessageBoxW(nullptr, ShownText(text).c_str(), WideFromGbk(caption).c_str(),

@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/toolkit/backend.h"
 #include "platform/toolkit/win32/pictures.h"
 #include "platform/toolkit/window_description.h"
 
-struct LoadedWindow;
+struct NativeWindow;
 
 // A loaded window or one of its controls. Transparent labels have no window handle of their
 // own: the picture box or window they lie on draws them.
 struct Part {
-  LoadedWindow* window = nullptr;
+  NativeWindow* window = nullptr;
   const ControlDescription* control = nullptr;  // nullptr: the window itself
   Part* parent = nullptr;
   HWND handle = nullptr;
@@ -35,12 +36,14 @@ struct Part {
   ~Part();
 };
 
-struct LoadedWindow {
+struct NativeControl : Part {};
+
+struct NativeWindow {
   const WindowDescription* description = nullptr;
   Part self;
-  std::map<Text, std::unique_ptr<Part>> controls;
+  std::vector<std::unique_ptr<NativeControl>> controls;
   HICON icon = nullptr;
-  ~LoadedWindow();
+  ~NativeWindow();
 };
 
 // The window classes; registered once.
@@ -63,21 +66,6 @@ std::wstring ControlText(const Part& part);
 // Sets what ControlText reads; raises no event.
 void SetControlText(Part* part, const std::wstring& text);
 
-// Calls the handler bound under handlerName (if any) with `window` as the event window.
-void RaiseEvent(const WindowDescription& window, const Text& handlerName);
-
-// Destroys the window once control is back in the message loop and no handler runs (UnloadWindow,
-// WM_CLOSE, Esc and a close asked for by the window system all end here).
-void ScheduleDestroy(HWND window);
-
-// The top-level window whose handler is running (the innermost one); nullptr outside handlers.
-HWND EventWindowHandle();
-
 // Handled before a message is translated and dispatched: Esc closes the focused window, Tab
 // moves the focus. True when the message has been dealt with.
 bool PreTranslate(const MSG& message);
-
-// True while a blocking call runs; the windows then show the busy cursor.
-bool BusyWaiting();
-// Called when `window` is asked to close while a blocking call runs for it.
-void CancelBusyWaitFor(HWND window);

@@ -10,3 +10,10 @@ std::wstring WideFromGbk(const Text& gbk) {
 Text GbkFromWide(const std::wstring& wide) {
   return GbkFromUtf16(std::u16string(wide.begin(), wide.end()));
 }
+
+std::wstring WindowText(HWND window) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}

@@ -2,9 +2,14 @@
 // ANSI code page is.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 #include "text/text.h"
 
 std::wstring WideFromGbk(const Text& gbk);
 Text GbkFromWide(const std::wstring& wide);
+
+// A window's text (a caption, an edit box's content) as GetWindowTextW reads it.
+std::wstring WindowText(HWND window);

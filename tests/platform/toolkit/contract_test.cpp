@@ -1,117 +1,111 @@
-// The toolkit's contract as the handlers see it, on whichever backend the build has: where windows
+// The toolkit's contract as handlers see it, on whichever backend the build has: where windows
 // open, what properties read back, when windows go, message boxes, the end of the loop and the
-// busy wait.
+// busy wait. On the tests' own windows (sample_windows.h).
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "forms/forms.h"
 #include "platform/blocking/blocking.h"
 #include "platform/toolkit/message_watch.h"
-#include "tests/support/main_window_test.h"
+#include "tests/platform/toolkit/sample_windows.h"
 #include "tests/support/platform_results.h"
 #include "tests/support/toolkit_session.h"
 
 namespace {
 
-using Contract = MainWindowTest;
+using Toolkit = SampleWindowTest;
 
-// A handler that stands in for the one named, for the test that binds it.
-Handler bound = nullptr;
-Handler BindCheckRandomMax(const Text& name) {
-  return name == "CheckRandomMax" ? bound : WindowHandlers(name);
-}
-// Raises CheckRandomMax, which runs `handler`.
+// Runs `handler` as FirstWindow's TextChanged handler, raised by writing its edit box.
 void RaiseHandler(Handler handler) {
-  bound = handler;
-  SetHandlerResolver(BindCheckRandomMax);
-  WriteProperty({MainWindow, G("编辑框_随机大")}, TextProperty::text, "98800");
+  Bind("TextChanged", handler);
+  WriteProperty({FirstWindow(), G("输入")}, TextProperty::text, "98800");
 }
 
-TEST_F(Contract, WindowsOpenCentredOnTheScreenAndHelpBesideMain) {
+TEST_F(Toolkit, WindowsOpenCentredOnTheScreenAndCreatedHandlersPlaceThem) {
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
-  EXPECT_EQ(ReadProperty(MainWindow, NumberProperty::left), 804);
-  EXPECT_EQ(ReadProperty(MainWindow, NumberProperty::top), 384);
-  EXPECT_EQ(ReadProperty(MainWindow, NumberProperty::width), 312);
-  ASSERT_TRUE(LoadWindow(HelpWindow));  // its Created handler places it
-  EXPECT_EQ(ReadProperty(HelpWindow, NumberProperty::left), 1121);
-  EXPECT_EQ(ReadProperty(HelpWindow, NumberProperty::top), 384);
-  EXPECT_EQ(ReadProperty(HelpWindow, NumberProperty::width), 315);
+  EXPECT_EQ(ReadProperty(FirstWindow(), NumberProperty::left), 810);
+  EXPECT_EQ(ReadProperty(FirstWindow(), NumberProperty::top), 440);
+  EXPECT_EQ(ReadProperty(FirstWindow(), NumberProperty::width), 300);
+  ASSERT_TRUE(LoadWindow(SecondWindow()));  // its Created handler places it
+  EXPECT_EQ(ReadProperty(SecondWindow(), NumberProperty::left), 1115);
+  EXPECT_EQ(ReadProperty(SecondWindow(), NumberProperty::top), 440);
+  EXPECT_EQ(ReadProperty(SecondWindow(), NumberProperty::width), 200);
 }
 
-TEST_F(Contract, WindowPropertiesReadBackWhatWasWritten) {
-  WriteProperty(MainWindow, NumberProperty::left, 1121);
-  WriteProperty(MainWindow, NumberProperty::top, 20);
-  EXPECT_EQ(ReadProperty(MainWindow, NumberProperty::left), 1121);
-  EXPECT_EQ(ReadProperty(MainWindow, NumberProperty::top), 20);
-  EXPECT_EQ(ReadProperty(MainWindow, NumberProperty::width), 312);
-  WriteProperty(MainWindow, NumberProperty::width, 400);
-  EXPECT_EQ(ReadProperty(MainWindow, NumberProperty::width), 400);
-  EXPECT_EQ(ReadProperty(MainWindow, NumberProperty::left), 1121);
-  WriteProperty(MainWindow, TextProperty::text, G("使用说明"));
-  EXPECT_EQ(ReadProperty(MainWindow, TextProperty::text), G("使用说明"));
-  WriteProperty({MainWindow, G("透明标签_标题")}, TextProperty::text, G("标题"));
-  EXPECT_EQ(ReadProperty({MainWindow, G("透明标签_标题")}, TextProperty::text), G("标题"));
-  EXPECT_EQ(ReadProperty({MainWindow, G("按钮_提交")}, TextProperty::text), G("更新步数"));
-  EXPECT_EQ(ReadProperty({MainWindow, G("图片框1")}, TextProperty::text), "");
-  EXPECT_EQ(ReadProperty({MainWindow, G("没有这个控件")}, TextProperty::text), "");
-  const Text longAccount(40000, 'a');  // edit boxes have no length limit of their own
-  WriteProperty({MainWindow, G("编辑框_帐号")}, TextProperty::text, longAccount);
-  EXPECT_EQ(ReadProperty({MainWindow, G("编辑框_帐号")}, TextProperty::text), longAccount);
-  EXPECT_EQ(ReadProperty(HelpWindow, NumberProperty::left), 0);  // not loaded
-  EXPECT_EQ(ReadProperty(HelpWindow, TextProperty::text), "");
+TEST_F(Toolkit, WindowPropertiesReadBackWhatWasWritten) {
+  WriteProperty(FirstWindow(), NumberProperty::left, 1121);
+  WriteProperty(FirstWindow(), NumberProperty::top, 20);
+  EXPECT_EQ(ReadProperty(FirstWindow(), NumberProperty::left), 1121);
+  EXPECT_EQ(ReadProperty(FirstWindow(), NumberProperty::top), 20);
+  EXPECT_EQ(ReadProperty(FirstWindow(), NumberProperty::width), 300);
+  WriteProperty(FirstWindow(), NumberProperty::width, 400);
+  EXPECT_EQ(ReadProperty(FirstWindow(), NumberProperty::width), 400);
+  EXPECT_EQ(ReadProperty(FirstWindow(), NumberProperty::left), 1121);
+  EXPECT_EQ(ReadProperty(FirstWindow(), TextProperty::text), G("第一"));
+  WriteProperty(FirstWindow(), TextProperty::text, G("使用说明"));
+  EXPECT_EQ(ReadProperty(FirstWindow(), TextProperty::text), G("使用说明"));
+  WriteProperty({FirstWindow(), G("标题")}, TextProperty::text, G("新标题"));
+  EXPECT_EQ(ReadProperty({FirstWindow(), G("标题")}, TextProperty::text), G("新标题"));
+  EXPECT_EQ(ReadProperty({FirstWindow(), G("按钮")}, TextProperty::text), G("按一下"));
+  EXPECT_EQ(ReadProperty({FirstWindow(), G("背景")}, TextProperty::text), "");
+  EXPECT_EQ(ReadProperty({FirstWindow(), G("没有这个控件")}, TextProperty::text), "");
+  const Text longText(40000, 'a');  // edit boxes have no length limit of their own
+  WriteProperty({FirstWindow(), G("输入")}, TextProperty::text, longText);
+  EXPECT_EQ(ReadProperty({FirstWindow(), G("输入")}, TextProperty::text), longText);
+  EXPECT_EQ(ReadProperty(SecondWindow(), NumberProperty::left), 0);  // not loaded
+  EXPECT_EQ(ReadProperty(SecondWindow(), TextProperty::text), "");
 }
 
 int textChanges = 0;
-TEST_F(Contract, WritingAnEditBoxRaisesTextChangedOnceChangedOrNot) {
+TEST_F(Toolkit, WritingAnEditBoxRaisesTextChangedOnceChangedOrNot) {
   textChanges = 0;
-  RaiseHandler([] { ++textChanges; });  // writes the content it already has
+  RaiseHandler([] { ++textChanges; });
   EXPECT_EQ(textChanges, 1);
-  WriteProperty({MainWindow, G("编辑框_随机大")}, TextProperty::text, "");
+  WriteProperty({FirstWindow(), G("输入")}, TextProperty::text, "98800");  // the same content
   EXPECT_EQ(textChanges, 2);
-  WriteProperty({MainWindow, G("透明标签4")}, TextProperty::text, "");  // a label raises nothing
+  WriteProperty({FirstWindow(), G("说明")}, TextProperty::text, "");  // a label raises nothing
   EXPECT_EQ(textChanges, 2);
 }
 
-TEST_F(Contract, WindowsGoOnlyOnceTheHandlerHasReturned) {
+TEST_F(Toolkit, WindowsGoOnlyOnceTheHandlerHasReturned) {
   const struct {
     const char* how;
     Handler closes;
   } cases[] = {
-      {"UnloadWindow", [] { UnloadWindow(MainWindow); }},
-      {"WM_CLOSE", [] { EXPECT_EQ(SendWindowMessage(MainWindow, WM_CLOSE, 0, 0), 0); }},
+      {"UnloadWindow", [] { UnloadWindow(FirstWindow()); }},
+      {"WM_CLOSE", [] { EXPECT_EQ(SendWindowMessage(FirstWindow(), WM_CLOSE, 0, 0), 0); }},
       // A box runs a loop of its own inside the handler: the window outlives it too.
       {"UnloadWindow, then a message box",
        [] {
-         UnloadWindow(MainWindow);
+         UnloadWindow(FirstWindow());
          ShowMessage("", G("温馨提示!"));
        }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
-    ASSERT_TRUE(LoadWindow(MainWindow));
-    WatchMessages([](const ShownMessage&) { EXPECT_TRUE(IsWindowLoaded(MainWindow)); });
+    ASSERT_TRUE(LoadWindow(FirstWindow()));
+    WatchMessages([](const ShownMessage&) { EXPECT_TRUE(IsWindowLoaded(FirstWindow())); });
     static bool loadedAfterwards;
     static Handler closes;
     closes = c.closes;
     RaiseHandler([] {
       closes();
-      loadedAfterwards = IsWindowLoaded(MainWindow);
+      loadedAfterwards = IsWindowLoaded(FirstWindow());
     });
     EXPECT_TRUE(loadedAfterwards);
-    EXPECT_TRUE(IsWindowLoaded(MainWindow));
+    EXPECT_TRUE(IsWindowLoaded(FirstWindow()));
     Settle();
-    EXPECT_FALSE(IsWindowLoaded(MainWindow));
-    EXPECT_EQ(ReadProperty(MainWindow, NumberProperty::left), 0);
+    EXPECT_FALSE(IsWindowLoaded(FirstWindow()));
+    EXPECT_EQ(ReadProperty(FirstWindow(), NumberProperty::left), 0);
   }
-  UnloadWindow(MainWindow);  // not loaded: nothing happens
-  EXPECT_EQ(SendWindowMessage(MainWindow, WM_CLOSE, 0, 0), 0);
+  UnloadWindow(FirstWindow());  // not loaded: nothing happens
+  EXPECT_EQ(SendWindowMessage(FirstWindow(), WM_CLOSE, 0, 0), 0);
 }
 
-TEST_F(Contract, DescriptionThatCannotBeBuiltLoadsNothing) {
+TEST_F(Toolkit, DescriptionThatCannotBeBuiltLoadsNothing) {
   auto label = [](const char* name, const char* parent) {
     return ControlDescription{.kind = ControlKind::transparentLabel,
                               .name = name,
@@ -123,13 +117,13 @@ TEST_F(Contract, DescriptionThatCannotBeBuiltLoadsNothing) {
                                   .name = "box",
                                   .width = 10,
                                   .height = 10,
-                                  .image = ":/forms/no_such_image.png"};
+                                  .image = SampleImage("no_such_image.png")};
   ControlDescription missingButtonImage{.kind = ControlKind::pictureButton,
                                         .name = "button",
                                         .width = 10,
                                         .height = 10,
-                                        .image = ":/forms/close_normal.png",
-                                        .hoverImage = ":/forms/close_hover.png",
+                                        .image = SampleImage("button_normal.png"),
+                                        .hoverImage = SampleImage("button_hover.png"),
                                         .pressedImage = "no_such_file.png"};
   const WindowDescription broken[] = {
       {.name = "UnknownParent", .width = 50, .height = 50, .controls = {label("a", "nowhere")}},
@@ -139,7 +133,7 @@ TEST_F(Contract, DescriptionThatCannotBeBuiltLoadsNothing) {
        .controls = {label("a", ""), label("a", "")}},
       {.name = "MissingImage", .width = 50, .height = 50, .controls = {missingImage}},
       {.name = "MissingButtonImage", .width = 50, .height = 50, .controls = {missingButtonImage}},
-      {.name = "MissingIcon", .width = 50, .height = 50, .icon = ":/forms/no_such_icon.png"},
+      {.name = "MissingIcon", .width = 50, .height = 50, .icon = SampleImage("no_such_icon.png")},
   };
   for (const WindowDescription& window : broken) {
     SCOPED_TRACE(window.name);
@@ -147,10 +141,10 @@ TEST_F(Contract, DescriptionThatCannotBeBuiltLoadsNothing) {
     EXPECT_FALSE(IsWindowLoaded(window));
     EXPECT_EQ(ReadProperty(window, NumberProperty::width), 0);
   }
-  EXPECT_TRUE(IsWindowLoaded(MainWindow));
+  EXPECT_TRUE(IsWindowLoaded(FirstWindow()));
 }
 
-TEST_F(Contract, MessageBoxHasCaptionTextOneOkButtonAndNoIcon) {
+TEST_F(Toolkit, MessageBoxHasCaptionTextOneOkButtonAndNoIcon) {
   std::vector<ShownMessage> shown;
   WatchMessages([&](const ShownMessage& message) { shown.push_back(message); });
   ShowMessage(G("步数请勿大于98800"), G("温馨提示!"));
@@ -169,7 +163,7 @@ TEST_F(Contract, MessageBoxHasCaptionTextOneOkButtonAndNoIcon) {
 
 // A reply may carry a text far larger than a box can show: the box stays on the screen with its
 // OK button, and shows up without a long freeze.
-TEST_F(Contract, LongMessageStaysOnTheScreen) {
+TEST_F(Toolkit, LongMessageStaysOnTheScreen) {
   auto repeated = [](const char* utf8, std::size_t bytes) {
     const Text piece = G(utf8);
     Text text;
@@ -204,32 +198,32 @@ TEST_F(Contract, LongMessageStaysOnTheScreen) {
   }
 }
 
-TEST_F(Contract, LoopRunsUntilTheLastWindowIsGone) {
-  ASSERT_TRUE(LoadWindow(HelpWindow));
-  bool helpOutlivedMain = false;
+TEST_F(Toolkit, LoopRunsUntilTheLastWindowIsGone) {
+  ASSERT_TRUE(LoadWindow(SecondWindow()));
+  bool secondOutlivedFirst = false;
   RunSoon([&] {
-    CloseFromWindowSystem(MainWindow);
+    CloseFromWindowSystem(FirstWindow());
     RunSoon([&] {
       RunSoon([&] {
-        helpOutlivedMain = !IsWindowLoaded(MainWindow) && IsWindowLoaded(HelpWindow);
-        UnloadWindow(HelpWindow);
+        secondOutlivedFirst = !IsWindowLoaded(FirstWindow()) && IsWindowLoaded(SecondWindow());
+        UnloadWindow(SecondWindow());
       });
     });
   });
   RunMessageLoop();
-  EXPECT_TRUE(helpOutlivedMain);
-  EXPECT_FALSE(IsWindowLoaded(HelpWindow));
-  EXPECT_FALSE(IsWindowLoaded(MainWindow));
+  EXPECT_TRUE(secondOutlivedFirst);
+  EXPECT_FALSE(IsWindowLoaded(SecondWindow()));
+  EXPECT_FALSE(IsWindowLoaded(FirstWindow()));
 }
 
-// Closing MainWindow while its handler waits on a blocking call ends the call; the window goes
+// Closing the window while its handler waits on a blocking call ends the call; the window goes
 // once the handler has returned.
 bool cancelled = false;
 std::chrono::steady_clock::duration waited;
 bool loadedAfterTheCall = false;
-TEST_F(Contract, ClosingTheWindowEndsItsBlockingCall) {
+TEST_F(Toolkit, ClosingTheWindowEndsItsBlockingCall) {
   cancelled = false;
-  RunSoon([] { CloseFromWindowSystem(MainWindow); });
+  RunSoon([] { CloseFromWindowSystem(FirstWindow()); });
   RaiseHandler([] {
     const auto start = std::chrono::steady_clock::now();
     std::atomic<bool> stop = false;
@@ -245,17 +239,17 @@ TEST_F(Contract, ClosingTheWindowEndsItsBlockingCall) {
           stop = true;
         });
     waited = std::chrono::steady_clock::now() - start;
-    loadedAfterTheCall = IsWindowLoaded(MainWindow);
+    loadedAfterTheCall = IsWindowLoaded(FirstWindow());
   });
   EXPECT_TRUE(cancelled);
   EXPECT_LT(waited, std::chrono::seconds(10));
   EXPECT_TRUE(loadedAfterTheCall);
   Settle();
-  EXPECT_FALSE(IsWindowLoaded(MainWindow));
+  EXPECT_FALSE(IsWindowLoaded(FirstWindow()));
 }
 
 // A call nobody closes runs to its end while the loop goes on.
-TEST_F(Contract, BlockingCallRunsToItsEndWhileTheLoopGoesOn) {
+TEST_F(Toolkit, BlockingCallRunsToItsEndWhileTheLoopGoesOn) {
   static bool loopRan;
   loopRan = false;
   RunSoon([] { loopRan = true; });
@@ -270,7 +264,7 @@ TEST_F(Contract, BlockingCallRunsToItsEndWhileTheLoopGoesOn) {
     EXPECT_TRUE(finished);
   });
   EXPECT_TRUE(loopRan);
-  EXPECT_TRUE(IsWindowLoaded(MainWindow));
+  EXPECT_TRUE(IsWindowLoaded(FirstWindow()));
 }
 
 }  // namespace

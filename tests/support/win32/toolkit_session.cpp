@@ -1,5 +1,5 @@
 // The window tests' session on the Windows toolkit. The Windows leg runs in a throw-away Wine
-// prefix and home, so settings written here never reach a tester's own.
+// prefix and home, so whatever the windows store never reaches a tester's own.
 #include "tests/support/toolkit_session.h"
 
 #include <windows.h>
@@ -7,9 +7,6 @@
 #include <map>
 #include <utility>
 
-#include "app/handlers.h"
-#include "app/settings_file.h"
-#include "forms/forms.h"
 #include "platform/codepage/codepage.h"
 #include "platform/toolkit/win32/parts.h"
 
@@ -28,15 +25,7 @@ void CALLBACK RunDue(HWND, UINT, UINT_PTR timer, DWORD) {
 
 }  // namespace
 
-void StartGui() {
-  InitialiseToolkit();
-  SetHandlerResolver(WindowHandlers);
-  SetDataDirectory();
-}
-
-Handler WindowHandlers(const Text& name) {
-  return name == "SubmitSteps" ? nullptr : FindHandler(name);
-}
+void StartToolkit() { InitialiseToolkit(); }
 
 Text G(const char* utf8) { return GbkFromUtf8(utf8); }
 
@@ -50,12 +39,6 @@ void Settle() {
     }
     Sleep(10);
   }
-}
-
-void UnloadAll() {
-  UnloadWindow(MainWindow);
-  UnloadWindow(HelpWindow);
-  Settle();
 }
 
 void RunSoon(std::function<void()> work) {

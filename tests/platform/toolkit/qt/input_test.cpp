@@ -1,5 +1,6 @@
-// Mouse and keyboard on the windows: dragging, Esc, minimising, edit events, unloading, the end of
-// the message loop, and message boxes.
+// Mouse and keyboard on the Qt backend's windows, as the window system delivers them: dragging,
+// Esc, minimising, edit events, unloading, the end of the message loop, and message boxes. On the
+// tests' own windows (sample_windows.h).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QScreen>
@@ -12,32 +13,31 @@
 
 #include <gtest/gtest.h>
 
-#include "app/handlers.h"
-#include "forms/forms.h"
 #include "platform/toolkit/message_watch.h"
-#include "tests/support/gui_support.h"
-#include "tests/support/main_window_test.h"
+#include "tests/platform/toolkit/sample_windows.h"
+#include "tests/support/qt/widgets.h"
+#include "tests/support/toolkit_session.h"
 
 namespace {
 
-using Input = MainWindowTest;
+using ToolkitInput = SampleWindowTest;
 
-TEST_F(Input, PressOnBackgroundOrTitleDragsOtherControlsDoNot) {
+TEST_F(ToolkitInput, PressOnBackgroundOrDisabledLabelDragsOtherControlsDoNot) {
   const struct {
     const char* pressedOn;  // a control, or nullptr for the bare background
     bool drags;
   } cases[] = {
-      {nullptr, true},      {"透明标签_标题", true},    {"编辑框_帐号", false},
-      {"按钮_提交", false}, {"图形按钮_最小化", false}, {"透明标签6", false},
+      {nullptr, true}, {"标题", true},    {"输入", false},
+      {"按钮", false}, {"最小化", false}, {"说明", false},
   };
   const QPoint by(30, 20);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pressedOn ? c.pressedOn : "background");
-    QWidget* window = WindowWidget("MainWindow");
+    QWidget* window = WindowWidget("FirstWindow");
     QPoint before = window->pos();
-    QPoint at(20, 290);
+    QPoint at(150, 80);
     if (c.pressedOn) {
-      QWidget* control = ControlWidget("MainWindow", c.pressedOn);
+      QWidget* control = ControlWidget("FirstWindow", c.pressedOn);
       at = PlaceInWindow(control) + control->rect().center();
     }
     QWindow* handle = window->windowHandle();
@@ -51,94 +51,92 @@ TEST_F(Input, PressOnBackgroundOrTitleDragsOtherControlsDoNot) {
   }
 }
 
-TEST_F(Input, DraggingHelpWindowMovesOnlyHelpWindow) {
-  ASSERT_TRUE(LoadWindow(HelpWindow));
+TEST_F(ToolkitInput, DraggingOneWindowMovesOnlyThatWindow) {
+  ASSERT_TRUE(LoadWindow(SecondWindow()));
   Settle();
-  QWidget* help = WindowWidget("HelpWindow");
-  QWidget* main = WindowWidget("MainWindow");
-  QPoint helpBefore = help->pos(), mainBefore = main->pos();
-  QWindow* handle = help->windowHandle();
-  QPoint at(10, 280);
+  QWidget* second = WindowWidget("SecondWindow");
+  QWidget* first = WindowWidget("FirstWindow");
+  QPoint secondBefore = second->pos(), firstBefore = first->pos();
+  QWindow* handle = second->windowHandle();
+  QPoint at(10, 80);
   QPoint pressGlobal = handle->mapToGlobal(at);
   QTest::mousePress(handle, Qt::LeftButton, {}, at);
   QTest::mouseMove(handle, at + QPoint(-40, 15));
   QTest::mouseRelease(handle, Qt::LeftButton, {},
                       handle->mapFromGlobal(pressGlobal + QPoint(-40, 15)));
   Settle();
-  EXPECT_EQ(help->pos(), helpBefore + QPoint(-40, 15));
-  EXPECT_EQ(main->pos(), mainBefore);
+  EXPECT_EQ(second->pos(), secondBefore + QPoint(-40, 15));
+  EXPECT_EQ(first->pos(), firstBefore);
 }
 
-TEST_F(Input, EscInAccountBoxClosesTheWindowAfterTheEvent) {
-  QWidget* account = ControlWidget("MainWindow", "编辑框_帐号");
-  account->setFocus();
-  QTest::keyClick(account, Qt::Key_Escape);
+TEST_F(ToolkitInput, EscInAnEditBoxClosesTheWindowAfterTheEvent) {
+  QWidget* box = ControlWidget("FirstWindow", "输入");
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Escape);
   // Destroyed once control is back in the loop, never inside the event.
-  EXPECT_TRUE(IsWindowLoaded(MainWindow));
+  EXPECT_TRUE(IsWindowLoaded(FirstWindow()));
   Settle();
-  EXPECT_FALSE(IsWindowLoaded(MainWindow));
-  EXPECT_EQ(WindowWidget("MainWindow"), nullptr);
+  EXPECT_FALSE(IsWindowLoaded(FirstWindow()));
+  EXPECT_EQ(WindowWidget("FirstWindow"), nullptr);
 }
 
-TEST_F(Input, MinimiseButtonMinimises) {
-  QWidget* window = WindowWidget("MainWindow");
-  QWidget* minimise = ControlWidget("MainWindow", "图形按钮_最小化");
+TEST_F(ToolkitInput, MinimiseButtonMinimises) {
+  QWidget* window = WindowWidget("FirstWindow");
+  QWidget* minimise = ControlWidget("FirstWindow", "最小化");
   QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
-                    PlaceInWindow(minimise) + QPoint(20, 25));
+                    PlaceInWindow(minimise) + QPoint(10, 10));
   Settle();
   EXPECT_TRUE(window->isMinimized());
-  EXPECT_TRUE(IsWindowLoaded(MainWindow));
+  EXPECT_TRUE(IsWindowLoaded(FirstWindow()));
 }
 
-TEST_F(Input, CloseButtonUnloadsMainWindow) {
-  QWidget* window = WindowWidget("MainWindow");
-  // The part of the close button left of the window's right edge.
-  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(290, 25));
+TEST_F(ToolkitInput, CloseButtonUnloadsItsWindow) {
+  QWidget* window = WindowWidget("FirstWindow");
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(285, 15));
   Settle();
-  EXPECT_FALSE(IsWindowLoaded(MainWindow));
+  EXPECT_FALSE(IsWindowLoaded(FirstWindow()));
 }
 
 int textChanges = 0;
-Handler CountTextChanges(const Text& name) {
-  if (name == "CheckRandomMax") return [] { ++textChanges; };
-  return WindowHandlers(name);
-}
 
-TEST_F(Input, EditBoxRaisesTextChangedForEveryKey) {
-  SetHandlerResolver(CountTextChanges);
-  WriteProperty({MainWindow, G("编辑框_随机大")}, TextProperty::text, "");
+TEST_F(ToolkitInput, EditBoxRaisesTextChangedForEveryKey) {
+  Bind("TextChanged", [] { ++textChanges; });
   textChanges = 0;
-  QWidget* upper = ControlWidget("MainWindow", "编辑框_随机大");
-  upper->setFocus();
-  QTest::keyClicks(upper, "100000");
+  QWidget* box = ControlWidget("FirstWindow", "输入");
+  box->setFocus();
+  QTest::keyClicks(box, "100000");
   EXPECT_EQ(textChanges, 6);
-  EXPECT_EQ(ReadProperty({MainWindow, G("编辑框_随机大")}, TextProperty::text), "100000");
+  EXPECT_EQ(ReadProperty({FirstWindow(), G("输入")}, TextProperty::text), "100000");
 }
 
-TEST_F(Input, ProgramRunsUntilTheLastWindowIsGone) {
-  ASSERT_TRUE(LoadWindow(HelpWindow));
-  bool helpOutlivedMain = false;
-  // Close MainWindow by its button; once that has taken effect, check and close HelpWindow by Esc.
+TEST_F(ToolkitInput, ProgramRunsUntilTheLastWindowIsGone) {
+  ASSERT_TRUE(LoadWindow(SecondWindow()));
+  bool secondOutlivedFirst = false;
+  // Close FirstWindow by its button; once that has taken effect, check and close SecondWindow by
+  // Esc.
   QTimer::singleShot(0, [&] {
-    QTest::mouseClick(WindowWidget("MainWindow")->windowHandle(), Qt::LeftButton, {},
-                      QPoint(290, 25));
+    QTest::mouseClick(WindowWidget("FirstWindow")->windowHandle(), Qt::LeftButton, {},
+                      QPoint(285, 15));
     QTimer::singleShot(0, [&] {
-      helpOutlivedMain = !IsWindowLoaded(MainWindow) && IsWindowLoaded(HelpWindow);
-      QTest::keyClick(WindowWidget("HelpWindow"), Qt::Key_Escape);
+      secondOutlivedFirst = !IsWindowLoaded(FirstWindow()) && IsWindowLoaded(SecondWindow());
+      QTest::keyClick(WindowWidget("SecondWindow"), Qt::Key_Escape);
     });
   });
   // A stuck loop fails the test instead of hanging it.
   QTimer guard;
   guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [] { UnloadAll(); });
+  QObject::connect(&guard, &QTimer::timeout, [] {
+    UnloadWindow(FirstWindow());
+    UnloadWindow(SecondWindow());
+  });
   guard.start(10000);
   RunMessageLoop();
   EXPECT_TRUE(guard.isActive());
-  EXPECT_TRUE(helpOutlivedMain);
-  EXPECT_FALSE(IsWindowLoaded(HelpWindow));
+  EXPECT_TRUE(secondOutlivedFirst);
+  EXPECT_FALSE(IsWindowLoaded(SecondWindow()));
 }
 
-TEST_F(Input, HugeMessageStaysOnTheScreenAndScrolls) {
+TEST_F(ToolkitInput, HugeMessageStaysOnTheScreenAndScrolls) {
   constexpr std::size_t kBodyCap = 64u << 20;
   auto repeated = [](const char* utf8, std::size_t bytes) {
     const Text piece = G(utf8);

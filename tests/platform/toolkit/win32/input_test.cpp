@@ -1,17 +1,17 @@
-// Mouse and keyboard on the Windows toolkit's windows, as the window system delivers them: Esc,
-// the close button, presses on labels and the background, minimising.
+// Mouse and keyboard on the Windows backend's windows, as the window system delivers them: Esc,
+// the close button, presses on labels and the background, minimising. On the tests' own windows
+// (sample_windows.h).
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include "forms/forms.h"
 #include "platform/toolkit/win32/parts.h"
-#include "tests/support/main_window_test.h"
+#include "tests/platform/toolkit/sample_windows.h"
 #include "tests/support/toolkit_session.h"
 
 namespace {
 
-using Win32Input = MainWindowTest;
+using ToolkitInput = SampleWindowTest;
 
 HWND Handle(const WindowDescription& window, const char* control = "") {
   return HandleOf(window, G(control));
@@ -27,50 +27,46 @@ void PressKey(HWND target, WPARAM key) {
   PostMessageW(target, WM_KEYUP, key, 0xC0000001);
 }
 
-TEST_F(Win32Input, EscClosesOnlyTheWindowItReachesAndTheLoopEndsWithTheLast) {
-  ASSERT_TRUE(LoadWindow(HelpWindow));
-  bool mainOutlivedHelp = false;
+TEST_F(ToolkitInput, EscClosesOnlyTheWindowItReachesAndTheLoopEndsWithTheLast) {
+  ASSERT_TRUE(LoadWindow(SecondWindow()));
+  bool firstOutlivedSecond = false;
   RunSoon([&] {
-    PressKey(Handle(HelpWindow), VK_ESCAPE);
+    PressKey(Handle(SecondWindow()), VK_ESCAPE);
     RunSoon([&] {
       RunSoon([&] {
-        mainOutlivedHelp = IsWindowLoaded(MainWindow) && !IsWindowLoaded(HelpWindow);
+        firstOutlivedSecond = IsWindowLoaded(FirstWindow()) && !IsWindowLoaded(SecondWindow());
         // From an edit box, which would otherwise keep the key for itself.
-        PressKey(Handle(MainWindow, "编辑框_帐号"), VK_ESCAPE);
+        PressKey(Handle(FirstWindow(), "输入"), VK_ESCAPE);
       });
     });
   });
   RunMessageLoop();
-  EXPECT_TRUE(mainOutlivedHelp);
-  EXPECT_FALSE(IsWindowLoaded(MainWindow));
+  EXPECT_TRUE(firstOutlivedSecond);
+  EXPECT_FALSE(IsWindowLoaded(FirstWindow()));
 }
 
-TEST_F(Win32Input, CloseButtonUnloadsAfterItsClick) {
-  HWND close = Handle(MainWindow, "图形按钮_关闭");
+TEST_F(ToolkitInput, CloseButtonUnloadsAfterItsClick) {
+  HWND close = Handle(FirstWindow(), "关闭");
   ASSERT_NE(close, nullptr);
-  Click(close, 10, 25);
+  Click(close, 10, 10);
   Settle();
-  EXPECT_FALSE(IsWindowLoaded(MainWindow));
+  EXPECT_FALSE(IsWindowLoaded(FirstWindow()));
 }
 
 int presses = 0;
-Handler CountPresses(const Text& name) {
-  if (name == "DragWindow") return [] { ++presses; };
-  return WindowHandlers(name);
-}
 
-TEST_F(Win32Input, TitleLabelLetsPressesThroughOtherLabelsKeepThem) {
-  SetHandlerResolver(CountPresses);
-  HWND box = Handle(MainWindow, "图片框1");
+TEST_F(ToolkitInput, DisabledLabelLetsPressesThroughEnabledLabelsKeepThem) {
+  Bind("Drag", [] { ++presses; });
+  HWND box = Handle(FirstWindow(), "背景");
   ASSERT_NE(box, nullptr);
   const struct {
     const char* where;
-    int x, y;  // in the picture box, which sits at -60, 0
+    int x, y;  // in the picture box
     int presses;
   } cases[] = {
-      {"bare background", 80, 290, 1},
-      {"disabled title label", 200, 24, 1},
-      {"enabled label 透明标签6", 150, 80, 0},
+      {"bare background", 150, 80, 1},
+      {"disabled label 标题", 100, 15, 1},
+      {"enabled label 说明", 30, 110, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
@@ -81,12 +77,12 @@ TEST_F(Win32Input, TitleLabelLetsPressesThroughOtherLabelsKeepThem) {
   }
 }
 
-TEST_F(Win32Input, MinimiseOnlyAVisibleWindow) {
-  WriteProperty(MainWindow, WindowState::minimised);
+TEST_F(ToolkitInput, MinimiseOnlyAVisibleWindow) {
+  WriteProperty(FirstWindow(), WindowState::minimised);
   Settle();
-  EXPECT_TRUE(IsIconic(Handle(MainWindow)));
-  EXPECT_TRUE(IsWindowLoaded(MainWindow));
-  WriteProperty(HelpWindow, WindowState::minimised);  // not loaded: nothing happens
+  EXPECT_TRUE(IsIconic(Handle(FirstWindow())));
+  EXPECT_TRUE(IsWindowLoaded(FirstWindow()));
+  WriteProperty(SecondWindow(), WindowState::minimised);  // not loaded: nothing happens
 }
 
 }  // namespace

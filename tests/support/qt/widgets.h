@@ -1,0 +1,16 @@
+// Ways for the Qt window tests to reach the widgets a description became.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+// The widget a loaded window (by its description's name) or one of its controls became.
+QWidget* WindowWidget(const char* name);
+QWidget* ControlWidget(const char* window, const char* utf8Name);
+
+// A control's place in its window's coordinates.
+QPoint PlaceInWindow(const QWidget* control);
+
+// Saves a rendering of the window to build/screenshots/<file>.
+void SaveScreenshot(const QImage& image, const char* file);
