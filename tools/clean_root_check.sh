@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The checks in a clean Debian 12 root; tools/test-packages.sh runs this as mmdebstrap's
+# The checks in a clean Debian 12 root; tools/test_packages.sh runs this as mmdebstrap's
 # customize hook. Both .debs install with apt; the service's package made its user, its state
 # folder and its certificates; the service runs (started directly: a chroot has no systemd) in a
 # network namespace of its own, so port 8443 is never the host's; an account is added; one

@@ -7,8 +7,8 @@
 # Usage: tools/headless_submit.sh UPDATE_STEPS HOME_DIR SCREENSHOT ACCOUNT PASSWORD STEPS
 # Exit status 0 when the message box was shown.
 set -uo pipefail
-# shellcheck source=tools/window_driving.sh
-source "$(dirname "$0")/window_driving.sh"
+# shellcheck source=tools/lib/window_driving.sh
+source "$(dirname "$0")/lib/window_driving.sh"
 
 if [ $# -ne 6 ]; then
   echo "usage: $0 UPDATE_STEPS HOME_DIR SCREENSHOT ACCOUNT PASSWORD STEPS" >&2

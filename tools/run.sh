@@ -33,8 +33,8 @@ if [ -z "$build" ]; then
 fi
 state=${state:-$build}
 
-# shellcheck source=tools/local_service.sh
-source tools/local_service.sh
+# shellcheck source=tools/lib/local_service.sh
+source tools/lib/local_service.sh
 trap stop_service EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM

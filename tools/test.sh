@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite; then the .debs
-# (tools/test-packages.sh: validators and a clean Debian 12 root); then builds the sanitizer tree
+# (tools/test_packages.sh: validators and a clean Debian 12 root); then builds the sanitizer tree
 # (build-asan: AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer) and runs the unit and
-# integration tests again under it; last the Windows leg (tools/test-windows.sh): the Windows
+# integration tests again under it; last the Windows leg (tools/test_windows.sh): the Windows
 # build cross-compiled, its unit and integration tests and its installer under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +13,7 @@ ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
 echo "suite: $((SECONDS - suite_start)) s"
 
 # The .debs: built, validated, and installed, used and removed in a clean Debian 12 root.
-tools/test-packages.sh
+tools/test_packages.sh
 
 sanitizer_start=$SECONDS
 [ -f build-asan/build.ninja ] || cmake -S . -B build-asan -G Ninja -DSANITIZE=ON
@@ -23,4 +23,4 @@ ctest --test-dir build-asan -L 'unit|integration' --output-on-failure --parallel
   --timeout 600
 echo "sanitizer leg (build and tests): $((SECONDS - sanitizer_start)) s"
 
-tools/test-windows.sh
+tools/test_windows.sh

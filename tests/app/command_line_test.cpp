@@ -1,6 +1,6 @@
 // update-steps on the command line, called in process against the real step service: --submit
 // with its refusals, --all, the accounts file, the settings file it leaves, bad arguments.
-// The same program runs in the Windows leg against the service tools/test-windows.sh starts.
+// The same program runs in the Windows leg against the service tools/test_windows.sh starts.
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@ bool StepServiceForTests::Start(std::string* reason) {
   const char* account = std::getenv("STEP_SERVICE_TEST_ACCOUNT");
   const char* password = std::getenv("STEP_SERVICE_TEST_PASSWORD");
   if (!port || !account || !password) {
-    *reason = "no step service: tools/test-windows.sh starts one";
+    *reason = "no step service: tools/test_windows.sh starts one";
     return false;
   }
   account_ = account;

@@ -1,6 +1,6 @@
 // The real step service the command-line tests submit to, with three accounts of one password:
 // NAME, NAME-2 and NAME-3. On Linux the suite starts its own service; in the Windows leg
-// tools/test-windows.sh starts it and names its port and first account.
+// tools/test_windows.sh starts it and names its port and first account.
 #pragma once
 
 #include <memory>

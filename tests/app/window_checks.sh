@@ -8,8 +8,8 @@
 # Usage: window_checks.sh SHOT_DIR PROGRAM [ARGUMENT...]
 # The caller gives the program a throw-away home (or Wine prefix).
 set -uo pipefail
-# shellcheck source=tools/window_driving.sh
-source "$(dirname "$0")/../../tools/window_driving.sh"
+# shellcheck source=tools/lib/window_driving.sh
+source "$(dirname "$0")/../../tools/lib/window_driving.sh"
 
 shots=$1
 shift

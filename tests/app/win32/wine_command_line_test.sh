@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Windows program itself on the command line under Wine (tools/test-windows.sh's prefix and
+# The Windows program itself on the command line under Wine (tools/test_windows.sh's prefix and
 # the step service of the window tests): standard input, output and error are pipes, as when a
 # script or the Task Scheduler starts it. --submit with the password on standard input records
 # the count, prints the service's msg in UTF-8 and ends with 0, and remembers the account in
@@ -9,8 +9,8 @@
 set -uo pipefail
 exe=$1
 here=$(dirname "$0")
-# shellcheck source=tests/app/win32/wine_test_env.sh
-source "$here/wine_test_env.sh"
+# shellcheck source=tests/support/win32/wine_test_env.sh
+source "$here/../../support/win32/wine_test_env.sh"
 : "${STEP_SERVICE_GUI_PORT:?}" "${STEP_SERVICE_GUI_DB:?}" "${STEP_SERVICE_TEST_ACCOUNT:?}"
 : "${STEP_SERVICE_TEST_PASSWORD:?}"
 account=$STEP_SERVICE_TEST_ACCOUNT password=$STEP_SERVICE_TEST_PASSWORD

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# One submission end to end in the Windows program under Wine (tools/test-windows.sh's display,
+# One submission end to end in the Windows program under Wine (tools/test_windows.sh's display,
 # prefix and step service for this test): account, password and 12345 typed into MainWindow,
 # 更新步数 pressed. A wrong password first: the box 温馨提示! shows the service's message, no steps
 # are recorded and user.ini keeps what the first start wrote. Then the right one: the service
@@ -10,10 +10,10 @@
 set -uo pipefail
 exe=$1 window_texts=$2 shots=$3/wine
 here=$(dirname "$0")
-# shellcheck source=tests/app/win32/wine_test_env.sh
-source "$here/wine_test_env.sh"
-# shellcheck source=tools/window_driving.sh
-source "$source_dir/tools/window_driving.sh"
+# shellcheck source=tests/support/win32/wine_test_env.sh
+source "$here/../../support/win32/wine_test_env.sh"
+# shellcheck source=tools/lib/window_driving.sh
+source "$source_dir/tools/lib/window_driving.sh"
 : "${STEP_SERVICE_GUI_PORT:?}" "${STEP_SERVICE_GUI_DB:?}" "${STEP_SERVICE_TEST_ACCOUNT:?}"
 : "${STEP_SERVICE_TEST_PASSWORD:?}"
 account=$STEP_SERVICE_TEST_ACCOUNT password=$STEP_SERVICE_TEST_PASSWORD

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Windows program's windows under Wine (tools/test-windows.sh's display and prefix): the
+# The Windows program's windows under Wine (tools/test_windows.sh's display and prefix): the
 # checks of window_checks.sh for the Linux program, which makes the reference images, and for
 # the Windows one, each starting without settings; then the two programs' images compared.
 # Fonts differ: Wine draws the same WenQuanYi Micro Hei face with GDI's own hinting and
@@ -13,8 +13,8 @@
 set -uo pipefail
 exe=$1 shots=$2
 here=$(dirname "$0")
-# shellcheck source=tests/app/win32/wine_test_env.sh
-source "$here/wine_test_env.sh"
+# shellcheck source=tests/support/win32/wine_test_env.sh
+source "$here/../../support/win32/wine_test_env.sh"
 
 # Rectangles in the windows (x y w h): labels, then edit boxes and buttons. The title label of
 # MainWindow stops short of the minimise button, which lies under it and is compared.

@@ -1,5 +1,5 @@
 // The internet client on WinINet against real step services running natively on loopback
-// (tools/test-windows.sh starts them and names their ports): one presenting a certificate from
+// (tools/test_windows.sh starts them and names their ports): one presenting a certificate from
 // the authority this build carries, one from an authority that is not ours, one from a test
 // authority we trust but for a name that is not the host's.
 #include "platform/wininet/wininet.h"
@@ -34,7 +34,7 @@ class StepServiceOnLoopback : public testing::Test {
 
   void SetUp() override {
     if (Env("STEP_SERVICE_TEST_PORT").empty()) {
-      GTEST_SKIP() << "no step services: tools/test-windows.sh starts them";
+      GTEST_SKIP() << "no step services: tools/test_windows.sh starts them";
     }
   }
 

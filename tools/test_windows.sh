@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 leg_start=$SECONDS
 
-tools/install_packages.sh tools/packages.txt tools/packages-windows.txt
+tools/install_packages.sh tools/packages.txt tools/packages_windows.txt
 # The Linux programs the leg uses (nothing to do when they are built).
 tools/setup.sh --target step-service --target update-steps
 
@@ -26,7 +26,7 @@ cmake --build build-win32 --target update-steps
 file build-win64/bin/update-steps.exe build-win32/bin/update-steps.exe
 
 # Everything Wine and the services leave lives here and goes at the end.
-scratch=$(mktemp -d /tmp/test-windows.XXXXXX)
+scratch=$(mktemp -d /tmp/test_windows.XXXXXX)
 service_pids=()
 xvfb_pid=""
 cleanup() {
@@ -122,5 +122,5 @@ ctest --test-dir build-win64 -L 'unit|integration|gui' --output-on-failure --par
   --no-tests=error
 
 # The installer and the zip: built, installed silently, started, uninstalled.
-tools/test_windows_installer.sh build-win64
+tests/packaging/windows_installer_test.sh build-win64
 echo "Windows leg (builds and tests): $((SECONDS - leg_start)) s"

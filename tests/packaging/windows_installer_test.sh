@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The Windows installer under Wine; tools/test-windows.sh runs it in its throw-away prefix
+# The Windows installer under Wine; tools/test_windows.sh runs it in its throw-away prefix
 # (WINEPREFIX, HOME and the zh_CN locale set). Builds the installer and the zip, installs
 # silently (/S) for the prefix's user, checks the program, its icon and the Start-menu shortcut
 # 更新运动步数, starts the installed program (its window on the leg's display: a screenshot in
 # BUILD_DIR/screenshots/installed.png), uninstalls silently and checks that everything it
 # installed is gone while the user's settings (Documents\Vormeth\user.ini) stay.
-# Usage: tools/test_windows_installer.sh BUILD_DIR
+# Usage: tests/packaging/windows_installer_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
 wine=/usr/lib/wine/wine64
@@ -43,8 +43,8 @@ x86_64-w64-mingw32-objdump -x "$programs/update-steps.exe" | grep -q 'Entry: ID:
 $wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "no entry among the installed programs"
 
 # The installed program starts and shows its main window; Esc closes it, which ends it.
-# shellcheck source=tools/window_driving.sh
-source "$(dirname "$0")/window_driving.sh"
+# shellcheck source=tools/lib/window_driving.sh
+source "$(dirname "$0")/../../tools/lib/window_driving.sh"
 [ -n "${DISPLAY:-}" ] || fail "the installed program's window needs a display (Xvfb)"
 $wine "$programs/update-steps.exe" &
 program=$!

@@ -1,9 +1,9 @@
 # What the tests of the program under Wine share (sourced, not run): they need the X display,
-# the Wine prefix and the Linux build that tools/test-windows.sh provides, and are skipped
+# the Wine prefix and the Linux build that tools/test_windows.sh provides, and are skipped
 # (status 77) without them.
 # shellcheck shell=bash
 if [ -z "${DISPLAY:-}" ] || [ -z "${WINEPREFIX:-}" ] || [ ! -d "${LINUX_BUILD_DIR:-}/bin" ]; then
-  echo "Skipped: tools/test-windows.sh provides the display, the Wine prefix and LINUX_BUILD_DIR."
+  echo "Skipped: tools/test_windows.sh provides the display, the Wine prefix and LINUX_BUILD_DIR."
   exit 77
 fi
 source_dir=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../..")

@@ -19,7 +19,7 @@ for name in update-steps step-service; do
 done
 
 # Everything made from here on lives in scratch and goes at the end, on failure too.
-scratch=$(mktemp -d /tmp/test-packages.XXXXXX)
+scratch=$(mktemp -d /tmp/test_packages.XXXXXX)
 chmod 755 "$scratch"  # apt's download user must reach the root made inside
 trap 'rm -rf --one-file-system "$scratch"' EXIT
 
