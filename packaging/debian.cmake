@@ -71,6 +71,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/deploy/step-service.service DESTINATION /lib
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/tools/make_certs.sh
   DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/step-service RENAME make-certs
   COMPONENT step_service EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_SOURCE_DIR}/tools/lib/certificates.sh
+  DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/step-service/lib COMPONENT step_service EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)

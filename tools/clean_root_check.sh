@@ -8,6 +8,10 @@
 # Usage: tools/clean_root_check.sh ROOT DEB_DIR SCREENSHOT_DIR   (DEB_DIR is a path in ROOT)
 set -euo pipefail
 tools=$(dirname "$(realpath "$0")")
+# shellcheck source=tools/lib/step_service.sh
+source "$tools/lib/step_service.sh"
+# shellcheck source=tools/lib/xvfb.sh
+source "$tools/lib/xvfb.sh"
 fail() { echo "clean root: $*" >&2; exit 1; }
 
 account=tester password=clean-root-password steps=12345
@@ -28,30 +32,17 @@ if [ "${1:-}" = --live ]; then
   ip link set lo up
 
   # Not through as_service: a function in the background is a subshell of its own, and stopping
-  # that would leave the service running.
-  chroot --userspec=step-service:step-service "$root" step-service serve \
+  # that would leave the service running. The port file is /tmp/service.port inside the root.
+  start_step_service "$root/tmp/service.log" "$root/tmp/service.port" \
+    chroot --userspec=step-service:step-service "$root" step-service serve \
     --listen 127.0.0.1:8443 --cert /etc/step-service/server.pem \
-    --key /etc/step-service/server.key --db "$store" >"$root/tmp/service.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do
-    grep -q 'listening on' "$root/tmp/service.log" && break
-    sleep 0.1
-  done
-  grep -q 'listening on' "$root/tmp/service.log" || {
-    cat "$root/tmp/service.log"
+    --key /etc/step-service/server.key --db "$store" --port-file /tmp/service.port ||
     fail "the packaged step-service did not start"
-  }
+  pids+=("$step_service_pid")
   printf '%s\n' "$password" | as_service step-service account add "$account" --db "$store"
 
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$root/tmp/display" 2>/dev/null &
-  pids+=($!)
-  for _ in $(seq 100); do
-    [ -s "$root/tmp/display" ] && break
-    sleep 0.1
-  done
-  [ -s "$root/tmp/display" ] || fail "Xvfb did not start"
-  DISPLAY=:$(cat "$root/tmp/display")
-  export DISPLAY
+  start_xvfb "$root/tmp/xvfb" || fail "Xvfb did not start"
+  pids+=("$xvfb_pid")
 
   # The packaged utility as the root's user, with the home headless_submit.sh hands it.
   chroot "$root" adduser --disabled-password --gecos "" --quiet "$account"

@@ -2,7 +2,10 @@
 # Makes a local certificate authority and a server certificate for 127.0.0.1 and localhost,
 # signed by it, in DIR: ca.pem (the authority clients trust), server.pem, server.key.
 # Does nothing when all three exist already. Usage: tools/make_certs.sh DIR
+# (The step-service package carries it as make-certs, with lib/certificates.sh beside it.)
 set -euo pipefail
+# shellcheck source=tools/lib/certificates.sh
+source "$(dirname "$(realpath "$0")")/lib/certificates.sh"
 
 if [ $# -ne 1 ]; then
   echo "usage: $0 DIR" >&2
@@ -18,27 +21,9 @@ mkdir -p "$dir"
 # never leaves a key without its certificate.
 work=$(mktemp -d "$dir/.make_certs.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+make_certificate_authority "$work" "step-service local authority" 3650
+make_server_certificate "$work" "IP:127.0.0.1,DNS:localhost" 825
 
-openssl req -x509 -new -nodes -newkey ec -pkeyopt ec_paramgen_curve:P-256 \
-  -keyout "$work/ca.key" -out "$work/ca.pem" -days 3650 -sha256 \
-  -subj "/CN=step-service local authority" \
-  -addext "basicConstraints=critical,CA:TRUE,pathlen:0" \
-  -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
-
-openssl req -new -nodes -newkey ec -pkeyopt ec_paramgen_curve:P-256 \
-  -keyout "$work/server.key" -out "$work/server.csr" -subj "/CN=localhost" 2>/dev/null
-
-cat > "$work/server.ext" <<'EXT'
-basicConstraints=critical,CA:FALSE
-keyUsage=critical,digitalSignature
-extendedKeyUsage=serverAuth
-subjectAltName=IP:127.0.0.1,DNS:localhost
-EXT
-openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
-  -CAcreateserial -out "$work/server.pem" -days 825 -sha256 \
-  -extfile "$work/server.ext" 2>/dev/null
-
-chmod 600 "$work/server.key" "$work/ca.key"
 # The authority's key is not kept: nothing else is ever signed with it.
 mv "$work/server.key" "$dir/server.key"
 mv "$work/server.pem" "$dir/server.pem"

@@ -35,7 +35,9 @@ state=${state:-$build}
 
 # shellcheck source=tools/lib/local_service.sh
 source tools/lib/local_service.sh
-trap stop_service EXIT
+# shellcheck source=tools/lib/xvfb.sh
+source tools/lib/xvfb.sh
+trap 'stop_xvfb; stop_service' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
@@ -58,9 +60,10 @@ echo "No display found: running update-steps under Xvfb (1920x1080x24) with HOME
 rm -rf "$demo_home"
 recorded_before=$(step_service steps "$demo_account" --db "$service_db")
 submitted=0
-xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
-  tools/headless_submit.sh "$build/bin/update-steps" "$demo_home" "$screenshot" \
+start_xvfb "$state/xvfb"
+tools/headless_submit.sh "$build/bin/update-steps" "$demo_home" "$screenshot" \
   "$demo_account" "$demo_password" "$demo_steps" || submitted=$?
+stop_xvfb
 stop_service
 
 echo

@@ -6,19 +6,19 @@
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-20}
+# shellcheck source=tools/lib/step_service.sh
+source "$(dirname "$0")/../../tools/lib/step_service.sh"
 work=$(mktemp -d)
-trap 'kill "$service" 2>/dev/null; wait "$service" 2>/dev/null; rm -rf "$work"' EXIT
+step_service_pid=""
+trap 'stop_step_service "$step_service_pid"; rm -rf "$work"' EXIT
 
 echo "benchpass" | "$build/bin/step-service" account add bench --db "$work/steps.db" >/dev/null
 # Generous idle and request time-outs: under valgrind the client is slow enough to trip the
 # usual ones.
-"$build/bin/step-service" serve --listen 127.0.0.1:0 --port-file "$work/port" \
-  --idle-timeout 120 --request-timeout 120 \
-  --cert "$build/tls/server.pem" --key "$build/tls/server.key" --db "$work/steps.db" \
-  2>"$work/service.log" &
-service=$!
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
-port=$(cat "$work/port")
+start_step_service "$work/service.log" "$work/port" "$build/bin/step-service" serve \
+  --listen 127.0.0.1:0 --port-file "$work/port" --idle-timeout 120 --request-timeout 120 \
+  --cert "$build/tls/server.pem" --key "$build/tls/server.key" --db "$work/steps.db"
+port=$step_service_port
 
 # The bare request trusts what the utility trusts: the system's authorities and the local one.
 cat /etc/ssl/certs/ca-certificates.crt "$build/tls/ca.pem" >"$work/trusted.pem"

@@ -12,13 +12,15 @@ duration=${2:-20s}
 accounts=32
 service_bin=$build/bin/step-service
 pg_bin=/usr/lib/postgresql/15/bin
+# shellcheck source=tools/lib/step_service.sh
+source "$root/tools/lib/step_service.sh"
 
 work=$(mktemp -d /tmp/store-compare.XXXXXX)
 chmod 755 "$work"
 pids=()
 as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do stop_step_service "$pid"; done
   [ -d "$work/pg/data" ] && as_nobody "$pg_bin/pg_ctl" stop -D "$work/pg/data" -m fast >/dev/null || true
   rm -rf "$work"
 }
@@ -45,27 +47,21 @@ add_accounts() {  # store
 add_accounts "$work/steps.db"
 add_accounts "$uri"
 
-start_service() {  # store, name, extra arguments...: the port lands in $work/NAME.port
+sqlite_port="" pg_port="" pg1_port="" pg2_port=""
+start_service() {  # store, name, extra arguments...: sets NAME_port
   local store=$1 name=$2
   shift 2
-  "$service_bin" serve --listen 127.0.0.1:0 --cert "$work/tls/server.pem" \
-    --key "$work/tls/server.key" --db "$store" --port-file "$work/$name.port" "$@" \
-    2>>"$work/service.log" &
-  pids+=($!)
-}
-port_of() {  # name
-  for _ in $(seq 100); do [ -s "$work/$1.port" ] && break; sleep 0.1; done
-  cat "$work/$1.port"
+  start_step_service "$work/$name.log" "$work/$name.port" "$service_bin" serve \
+    --listen 127.0.0.1:0 --cert "$work/tls/server.pem" --key "$work/tls/server.key" \
+    --db "$store" --port-file "$work/$name.port" "$@"
+  pids+=("$step_service_pid")
+  printf -v "${name}_port" '%s' "$step_service_port"
 }
 
 start_service "$work/steps.db" sqlite
 start_service "$uri" pg
 start_service "$uri" pg1 --trusted-proxy 127.0.0.1
 start_service "$uri" pg2 --trusted-proxy 127.0.0.1
-sqlite_port=$(port_of sqlite)
-pg_port=$(port_of pg)
-pg1_port=$(port_of pg1)
-pg2_port=$(port_of pg2)
 proxy_port=$(free_port)
 sed -e "s|log /dev/log local0|log stderr local0|" \
     -e "s|127.0.0.1:8443|127.0.0.1:$proxy_port|" \

@@ -11,13 +11,15 @@ build=${1:-$root/build}
 duration=${2:-30s}
 accounts=32
 service_bin=$build/bin/step-service
+# shellcheck source=tools/lib/step_service.sh
+source "$root/tools/lib/step_service.sh"
 
 work=$(mktemp -d /tmp/wrk-compare.XXXXXX)
 chmod 755 "$work"
 service_pid=""
 nginx_pid=""
 cleanup() {
-  [ -n "$service_pid" ] && kill -TERM "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
+  [ -n "$service_pid" ] && stop_step_service "$service_pid"
   [ -n "$nginx_pid" ] && kill -QUIT "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -31,12 +33,10 @@ free_port() {
 seq 0 $((accounts - 1)) | xargs -P 2 -I {} sh -c \
   "echo bench-password-{} | '$service_bin' account add bench{} --db '$work/steps.db'"
 
-"$service_bin" serve --listen 127.0.0.1:0 --cert "$work/tls/server.pem" \
-  --key "$work/tls/server.key" --db "$work/steps.db" --port-file "$work/port" \
-  2>"$work/service.log" &
-service_pid=$!
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
-service_port=$(cat "$work/port")
+start_step_service "$work/service.log" "$work/port" "$service_bin" serve \
+  --listen 127.0.0.1:0 --cert "$work/tls/server.pem" --key "$work/tls/server.key" \
+  --db "$work/steps.db" --port-file "$work/port"
+service_pid=$step_service_pid service_port=$step_service_port
 
 nginx_port=$(free_port)
 mkdir -p "$work/www" "$work/nginx"

@@ -4,9 +4,12 @@
 # Usage: xvfb_windows_test.sh PATH/TO/update-steps SHOT_DIR
 set -euo pipefail
 program=$1 shots=$2
-checks=$(dirname "$0")/window_checks.sh
+here=$(dirname "$0")
+# shellcheck source=tools/lib/xvfb.sh
+source "$here/../../tools/lib/xvfb.sh"
 home=$(mktemp -d "${TMPDIR:-/tmp}/xvfb_windows.XXXXXX")
-trap 'rm -rf "$home"' EXIT
+trap 'stop_xvfb; rm -rf "$home"' EXIT
 export HOME=$home
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_DOCUMENTS_DIR QT_QPA_PLATFORM
-xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$checks" "$shots" "$program"
+start_xvfb "$home/.xvfb"
+"$here/window_checks.sh" "$shots" "$program"

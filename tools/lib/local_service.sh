@@ -1,6 +1,8 @@
 # The local step service for tools/run.sh (sourced, not run): its database with the demo
 # account, starting it in the background and stopping it again.
 # shellcheck shell=bash
+# shellcheck source=tools/lib/step_service.sh
+source "$(dirname "${BASH_SOURCE[0]}")/step_service.sh"
 : "${build:?the build folder, holding bin/ and tls/}" "${state:?the folder service/ goes in}"
 
 demo_account=demo
@@ -59,42 +61,17 @@ start_service() {
       "stop whatever listens there and run again." >&2
     return 1
   fi
-  local port_file="$service_dir/port"
-  rm -f "$port_file"
-  # Started directly, not through step_service: $! must be the service itself.
-  "$build/bin/step-service" serve --listen "127.0.0.1:$service_port" \
-    --cert "$build/tls/server.pem" --key "$build/tls/server.key" --db "$service_db" \
-    --port-file "$port_file" >"$service_log" 2>&1 &
-  service_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$port_file" ] && break
-    if ! kill -0 "$service_pid" 2>/dev/null; then
-      service_pid=""
-      echo "step-service did not start:" >&2
-      cat "$service_log" >&2
-      return 1
-    fi
-    sleep 0.1
-  done
-  if [ ! -s "$port_file" ]; then
-    echo "step-service did not listen within 10 s; see $service_log." >&2
-    stop_service
-    return 1
-  fi
+  start_step_service "$service_log" "$service_dir/port" "$build/bin/step-service" serve \
+    --listen "127.0.0.1:$service_port" --cert "$build/tls/server.pem" \
+    --key "$build/tls/server.key" --db "$service_db" --port-file "$service_dir/port" || return 1
+  service_pid=$step_service_pid
   echo "step-service listens on 127.0.0.1:$service_port (log: $service_log)."
 }
 
-# Stops the service started above, if it still runs: SIGTERM, then SIGKILL after 10 s.
+# Stops the service started above, if it still runs.
 stop_service() {
   [ -n "$service_pid" ] || return 0
-  local pid=$service_pid
+  stop_step_service "$service_pid"
   service_pid=""
-  kill -TERM "$pid" 2>/dev/null || return 0
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
   echo "step-service stopped."
 }

@@ -1,0 +1,34 @@
+# Starting a private X server (sourced, not run): one 1920 x 1080 screen on a display number it
+# picks itself, so tests running at once never share one.
+# shellcheck shell=bash
+
+# start_xvfb DIR: starts Xvfb in the background (its display number in DIR/display, no terminal
+# of ours held), waits up to 10 s for it and exports DISPLAY. Sets xvfb_pid. Returns 1 when it
+# did not start.
+start_xvfb() {
+  local dir=$1
+  mkdir -p "$dir"
+  rm -f "$dir/display"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$dir/display" </dev/null \
+    >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$dir/display" ] && break
+    sleep 0.1
+  done
+  if [ ! -s "$dir/display" ]; then
+    echo "Xvfb did not start." >&2
+    kill "$xvfb_pid" 2>/dev/null
+    return 1
+  fi
+  DISPLAY=":$(cat "$dir/display")"
+  export DISPLAY
+}
+
+# stop_xvfb: stops the X server start_xvfb started, if it runs.
+stop_xvfb() {
+  [ -n "${xvfb_pid:-}" ] || return 0
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+}
