@@ -143,23 +143,15 @@ TEST_F(MainWindowBehaviour, BackgroundAndTitleDragTheWindowItsButtonsMinimiseAnd
   };
   const QPoint by(30, 20);
   QWidget* window = WindowWidget("MainWindow");
-  QWindow* handle = window->windowHandle();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pressedOn ? c.pressedOn : "background");
-    QPoint before = window->pos();
-    QPoint at(20, 290);
-    if (c.pressedOn) {
-      QWidget* control = ControlWidget("MainWindow", c.pressedOn);
-      at = PlaceInWindow(control) + control->rect().center();
-    }
-    QPoint pressGlobal = handle->mapToGlobal(at);
-    QTest::mousePress(handle, Qt::LeftButton, {}, at);
-    QTest::mouseMove(handle, at + by);
-    // Release where the mouse now is, in the window's present coordinates.
-    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(pressGlobal + by));
-    Settle();
+    const QPoint before = window->pos();
+    DragBy(window,
+           c.pressedOn ? MiddleInWindow(ControlWidget("MainWindow", c.pressedOn)) : QPoint(20, 290),
+           by);
     EXPECT_EQ(window->pos(), c.drags ? before + by : before);
   }
+  QWindow* handle = window->windowHandle();
 
   QTest::mouseClick(handle, Qt::LeftButton, {},
                     PlaceInWindow(ControlWidget("MainWindow", "图形按钮_最小化")) + QPoint(20, 25));

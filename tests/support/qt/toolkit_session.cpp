@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/codepage/codepage.h"
 #include "tests/support/qt/widgets.h"
@@ -46,6 +48,20 @@ QWidget* ControlWidget(const char* window, const char* utf8Name) {
 }
 
 QPoint PlaceInWindow(const QWidget* control) { return control->mapTo(control->window(), QPoint()); }
+
+QPoint MiddleInWindow(const QWidget* control) {
+  return PlaceInWindow(control) + control->rect().center();
+}
+
+void DragBy(QWidget* window, QPoint at, QPoint by) {
+  QWindow* handle = window->windowHandle();
+  const QPoint pressGlobal = handle->mapToGlobal(at);
+  QTest::mousePress(handle, Qt::LeftButton, {}, at);
+  QTest::mouseMove(handle, at + by);
+  // Released where the mouse now is, in the window's present coordinates.
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(pressGlobal + by));
+  Settle();
+}
 
 void SaveScreenshot(const QImage& image, const char* file) {
   QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));

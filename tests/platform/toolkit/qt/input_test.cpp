@@ -31,22 +31,14 @@ TEST_F(ToolkitInput, PressOnBackgroundOrDisabledLabelDragsOtherControlsDoNot) {
       {"按钮", false}, {"最小化", false}, {"说明", false},
   };
   const QPoint by(30, 20);
+  QWidget* window = WindowWidget("FirstWindow");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pressedOn ? c.pressedOn : "background");
-    QWidget* window = WindowWidget("FirstWindow");
-    QPoint before = window->pos();
-    QPoint at(150, 80);
-    if (c.pressedOn) {
-      QWidget* control = ControlWidget("FirstWindow", c.pressedOn);
-      at = PlaceInWindow(control) + control->rect().center();
-    }
-    QWindow* handle = window->windowHandle();
-    QPoint pressGlobal = handle->mapToGlobal(at);
-    QTest::mousePress(handle, Qt::LeftButton, {}, at);
-    QTest::mouseMove(handle, at + by);
-    // Release where the mouse now is, in the window's present coordinates.
-    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(pressGlobal + by));
-    Settle();
+    const QPoint before = window->pos();
+    DragBy(
+        window,
+        c.pressedOn ? MiddleInWindow(ControlWidget("FirstWindow", c.pressedOn)) : QPoint(150, 80),
+        by);
     EXPECT_EQ(window->pos(), c.drags ? before + by : before);
   }
 }
@@ -57,14 +49,7 @@ TEST_F(ToolkitInput, DraggingOneWindowMovesOnlyThatWindow) {
   QWidget* second = WindowWidget("SecondWindow");
   QWidget* first = WindowWidget("FirstWindow");
   QPoint secondBefore = second->pos(), firstBefore = first->pos();
-  QWindow* handle = second->windowHandle();
-  QPoint at(10, 80);
-  QPoint pressGlobal = handle->mapToGlobal(at);
-  QTest::mousePress(handle, Qt::LeftButton, {}, at);
-  QTest::mouseMove(handle, at + QPoint(-40, 15));
-  QTest::mouseRelease(handle, Qt::LeftButton, {},
-                      handle->mapFromGlobal(pressGlobal + QPoint(-40, 15)));
-  Settle();
+  DragBy(second, QPoint(10, 80), QPoint(-40, 15));
   EXPECT_EQ(second->pos(), secondBefore + QPoint(-40, 15));
   EXPECT_EQ(first->pos(), firstBefore);
 }
