@@ -1,26 +1,68 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite; then the .debs
-# (tools/test_packages.sh: validators and a clean Debian 12 root); then builds the sanitizer tree
-# (build-asan: AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer) and runs the unit and
-# integration tests again under it; last the Windows leg (tools/test_windows.sh): the Windows
-# build cross-compiled, its unit and integration tests and its installer under Wine.
+# Installs what is missing, builds, and runs the tests, leg by leg:
+#   suite       the whole suite of build/ with CTest (unit, integration and window tests)
+#   packages    the .debs: validators, then a clean Debian 12 root (tools/test_packages.sh)
+#   sanitizers  build-asan/ (AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer): the
+#               unit and integration tests again
+#   windows     the Windows build under Wine, its installer included (tools/test_windows.sh)
+#   fuzz        every fuzz target for 10 seconds (tools/fuzz.sh)
+# Every leg runs by default; the first that fails ends the run.
+# Usage: tools/test.sh [--only LEG]... [--skip LEG]... [-R PATTERN]
+#   --only LEG   run this leg (may be given more than once); the others are skipped
+#   --skip LEG   leave this leg out (may be given more than once)
+#   -R PATTERN   run only the CTest tests whose names match PATTERN in the suite, sanitizer and
+#                Windows legs (the packages and fuzz legs have no CTest tests and run whole)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/setup.sh
-echo "set-up (packages and build): $SECONDS s"
-suite_start=$SECONDS
-ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
-echo "suite: $((SECONDS - suite_start)) s"
 
-# The .debs: built, validated, and installed, used and removed in a clean Debian 12 root.
-tools/test_packages.sh
+legs=(suite packages sanitizers windows fuzz)
+usage() {
+  echo "usage: $0 [--only LEG]... [--skip LEG]... [-R PATTERN]   (LEG: ${legs[*]})" >&2
+  exit 2
+}
+known_leg() { [[ " ${legs[*]} " == *" $1 "* ]] || usage; }
+only=() skip=() select=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --only) known_leg "${2:-}" && only+=("$2") && shift 2 ;;
+    --skip) known_leg "${2:-}" && skip+=("$2") && shift 2 ;;
+    -R) [ -n "${2:-}" ] || usage && select=(-R "$2") && shift 2 ;;
+    *) usage ;;
+  esac
+done
+wanted() {
+  [[ " ${skip[*]} " != *" $1 "* ]] && { [ ${#only[@]} -eq 0 ] || [[ " ${only[*]} " == *" $1 "* ]]; }
+}
 
-sanitizer_start=$SECONDS
-[ -f build-asan/build.ninja ] || cmake -S . -B build-asan -G Ninja -DSANITIZE=ON
-cmake --build build-asan
-export UBSAN_OPTIONS=print_stacktrace=1
-ctest --test-dir build-asan -L 'unit|integration' --output-on-failure --parallel "$(nproc)" \
-  --timeout 600
-echo "sanitizer leg (build and tests): $((SECONDS - sanitizer_start)) s"
+suite() {
+  tools/setup.sh
+  ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600 \
+    --no-tests=error "${select[@]}"
+}
 
-tools/test_windows.sh
+packages() { tools/test_packages.sh; }
+
+sanitizers() {
+  tools/install_packages.sh tools/packages.txt
+  [ -f build-asan/build.ninja ] || cmake -S . -B build-asan -G Ninja -DSANITIZE=ON
+  cmake --build build-asan
+  UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan -L 'unit|integration' \
+    --output-on-failure --parallel "$(nproc)" --timeout 600 --no-tests=error "${select[@]}"
+}
+
+windows() { tools/test_windows.sh "${select[@]}"; }
+
+fuzz() {
+  tools/install_packages.sh tools/packages.txt
+  tools/fuzz.sh 10
+}
+
+report=()
+for leg in "${legs[@]}"; do
+  wanted "$leg" || continue
+  start=$SECONDS
+  echo "== $leg"
+  "$leg"
+  report+=("$leg: $((SECONDS - start)) s")
+done
+echo "Passed: ${report[*]:-no leg}; $SECONDS s in all."

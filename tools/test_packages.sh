@@ -3,12 +3,12 @@
 # runs desktop-file-validate, appstreamcli and lintian on them, then installs them into a clean
 # Debian 12 root made here with mmdebstrap (packages from the usual registry, downloaded once and
 # gone with the root) and checks there that they work together and remove cleanly
-# (tools/clean_root_check.sh). Needs the packages of tools/packages.txt and a built build/.
+# (tools/clean_root_check.sh). Installs what is missing and builds build/ first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$SECONDS
 
-cmake --build build --target package
+tools/setup.sh --target package
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' build/CPackConfig.cmake)
 debs=()
 for name in update-steps step-service; do

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# The Windows installer under Wine; tools/test_windows.sh runs it in its throw-away prefix
-# (WINEPREFIX, HOME and the zh_CN locale set). Builds the installer and the zip, installs
-# silently (/S) for the prefix's user, checks the program, its icon and the Start-menu shortcut
-# 更新运动步数, starts the installed program (its window on the leg's display: a screenshot in
+# The Windows installer under Wine, in the session of the fixture wine_session (its throw-away
+# prefix, home, zh_CN locale and display). Builds the installer and the zip, installs silently
+# (/S) for the prefix's user, checks the program, its icon and the Start-menu shortcut
+# 更新运动步数, starts the installed program (a screenshot of its window in
 # BUILD_DIR/screenshots/installed.png), uninstalls silently and checks that everything it
 # installed is gone while the user's settings (Documents\Vormeth\user.ini) stay.
 # Usage: tests/packaging/windows_installer_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
+here=$(dirname "$0")
+# shellcheck source=tests/support/win32/wine_test_env.sh
+source "$here/../support/win32/wine_test_env.sh"
 wine=/usr/lib/wine/wine64
 fail() { echo "installer: $*" >&2; exit 1; }
 
@@ -44,7 +47,7 @@ $wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "no entry among the ins
 
 # The installed program starts and shows its main window; Esc closes it, which ends it.
 # shellcheck source=tools/lib/window_driving.sh
-source "$(dirname "$0")/../../tools/lib/window_driving.sh"
+source "$here/../../tools/lib/window_driving.sh"
 [ -n "${DISPLAY:-}" ] || fail "the installed program's window needs a display (Xvfb)"
 $wine "$programs/update-steps.exe" &
 program=$!

@@ -32,7 +32,7 @@ run() {  # INPUT ARGUMENT...
   local input=$1
   shift
   printf '%s\n' "$input" | STEP_SERVICE_TEST_HOST=localhost:$STEP_SERVICE_GUI_PORT \
-    timeout 60 "$wine_run" "$exe" "$@" >"$scratch/out" 2>"$scratch/err"
+    timeout 60 "${wine_run[@]}" "$exe" "$@" >"$scratch/out" 2>"$scratch/err"
   status=$?
 }
 says() { [ "$(cat "$1")" = "$2" ]; }

@@ -24,7 +24,7 @@ rm -rf "$(dirname "$settings")"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/wine_submission.XXXXXX")
 
 # The program calls the service as localhost: Wine checks no IP address in a certificate.
-STEP_SERVICE_TEST_HOST=localhost:$STEP_SERVICE_GUI_PORT "$wine_run" "$exe" &
+STEP_SERVICE_TEST_HOST=localhost:$STEP_SERVICE_GUI_PORT "${wine_run[@]}" "$exe" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null; rm -rf "$scratch"' EXIT
 fail() {
@@ -52,7 +52,7 @@ submit() {  # PASSWORD SHOT
   [ -n "$box" ] || fail "No box 温馨提示! within 30 s of the click on 更新步数."
   sleep 0.3  # the box's first paint
   import -window root "$shots/$2"
-  "$wine_run" "$window_texts" '温馨提示!' >"$scratch/box.txt" || fail "Could not read the box."
+  "${wine_run[@]}" "$window_texts" '温馨提示!' >"$scratch/box.txt" || fail "Could not read the box."
   timeout 5 xdotool windowfocus --sync "$box" && xdotool key Return
   wait_window_gone "$box" || fail "Enter left the box open."
 }

@@ -31,7 +31,7 @@ env -u QT_QPA_PLATFORM HOME="$home" XDG_RUNTIME_DIR="$home" \
   { echo "FAILED: the Linux program's windows"; exit 1; }
 documents=$(wine_documents) || exit 1
 rm -rf "$documents/Vormeth"
-"$source_dir/tests/app/window_checks.sh" "$shots/wine" "$wine_run" "$exe" ||
+"$source_dir/tests/app/window_checks.sh" "$shots/wine" "${wine_run[@]}" "$exe" ||
   { echo "FAILED: the Windows program's windows under Wine"; exit 1; }
 
 failures=0
