@@ -83,12 +83,23 @@ bool CheckOptions(const Arguments& arguments, const std::vector<std::string>& re
 }
 
 // Account names travel in the query as UTF-8 and appear in logs: printable UTF-8, bounded.
+// Says so when `name` is not.
 bool IsAcceptableName(const std::string& name) {
-  if (name.empty() || name.size() > kMaxParameterBytes || !IsValidUtf8(name)) return false;
-  for (const char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  bool acceptable = !name.empty() && name.size() <= kMaxParameterBytes && IsValidUtf8(name);
+  for (const char c : name) acceptable &= static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
+  if (!acceptable) {
+    std::fprintf(stderr, "step-service: an account name is 1 to %zu bytes of printable UTF-8\n",
+                 kMaxParameterBytes);
   }
-  return true;
+  return acceptable;
+}
+
+// The exit status of a command that made something for the account `name`.
+int MadeStatus(StoreResult result, const std::string& name) {
+  if (result == StoreResult::kExists) {
+    std::fprintf(stderr, "step-service: account %s exists already\n", name.c_str());
+  }
+  return result == StoreResult::kDone ? 0 : 1;
 }
 
 // The first line of standard input, without its line end; the terminal does not echo it.
@@ -111,11 +122,7 @@ bool ReadPassword(std::string& password) {
 }
 
 int AddAccount(const std::string& name, const std::string& location) {
-  if (!IsAcceptableName(name)) {
-    std::fprintf(stderr, "step-service: an account name is 1 to %zu bytes of printable UTF-8\n",
-                 kMaxParameterBytes);
-    return 1;
-  }
+  if (!IsAcceptableName(name)) return 1;
   std::string password;
   if (!ReadPassword(password) || password.empty() || password.size() > kMaxParameterBytes ||
       !IsValidUtf8(password)) {
@@ -132,23 +139,11 @@ int AddAccount(const std::string& name, const std::string& location) {
     std::fputs("step-service: cannot hash the password\n", stderr);
     return 1;
   }
-  switch (store->AddAccount(name, *hash)) {
-    case StoreResult::kDone:
-      return 0;
-    case StoreResult::kExists:
-      std::fprintf(stderr, "step-service: account %s exists already\n", name.c_str());
-      return 1;
-    default:
-      return 1;
-  }
+  return MadeStatus(store->AddAccount(name, *hash), name);
 }
 
 int InviteAccount(const std::string& name, const Arguments& arguments) {
-  if (!IsAcceptableName(name)) {
-    std::fprintf(stderr, "step-service: an account name is 1 to %zu bytes of printable UTF-8\n",
-                 kMaxParameterBytes);
-    return 1;
-  }
+  if (!IsAcceptableName(name)) return 1;
   int days = 7;
   if (arguments.options.contains("days")) {
     const std::string& text = arguments.options.at("days");
@@ -165,20 +160,15 @@ int InviteAccount(const std::string& name, const Arguments& arguments) {
   if (!store) return 1;
   const auto now = std::chrono::system_clock::now();
   std::string token;
-  switch (Invite(*store, name, now, now + std::chrono::days(days), token)) {
-    case StoreResult::kDone:
-      std::printf("%s%s%s\n", url.c_str(), std::string(kJoinPath).c_str(), token.c_str());
-      std::fprintf(stderr,
-                   "step-service: the link above lets %s choose a password, once, within %d "
-                   "day%s\n",
-                   name.c_str(), days, days == 1 ? "" : "s");
-      return 0;
-    case StoreResult::kExists:
-      std::fprintf(stderr, "step-service: account %s exists already\n", name.c_str());
-      return 1;
-    default:
-      return 1;
+  const StoreResult invited = Invite(*store, name, now, now + std::chrono::days(days), token);
+  if (invited == StoreResult::kDone) {
+    std::printf("%s%s%s\n", url.c_str(), std::string(kJoinPath).c_str(), token.c_str());
+    std::fprintf(stderr,
+                 "step-service: the link above lets %s choose a password, once, within %d "
+                 "day%s\n",
+                 name.c_str(), days, days == 1 ? "" : "s");
   }
+  return MadeStatus(invited, name);
 }
 
 int ListAccounts(const std::string& location) {

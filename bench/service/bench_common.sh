@@ -1,5 +1,31 @@
-# What the loopback benches share; sourced by them once $work (their scratch folder, with the
-# test certificates in $work/tls) and $duration are set.
+# What the loopback benches share; sourced by them with $root (the checkout), $service_bin and
+# $duration set.
+
+# Makes the scratch folder $work with test certificates in $work/tls; on exit the service and
+# nginx are stopped and the folder removed.
+bench_begin() {  # name
+  work=$(mktemp -d "/tmp/$1.XXXXXX")
+  chmod 755 "$work"
+  service_pid=""
+  nginx_pid=""
+  trap bench_end EXIT
+  "$root/tools/make_certs.sh" "$work/tls"
+}
+bench_end() {
+  [ -n "$service_pid" ] && kill -TERM "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
+  [ -n "$nginx_pid" ] && kill -QUIT "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+  rm -rf "$work"
+}
+
+# Starts step-service on the SQLite file STORE on a free port; its address lands in
+# service_url, its pid in service_pid, its log in $work/service.log.
+start_service() {  # store
+  "$service_bin" serve --listen 127.0.0.1:0 --cert "$work/tls/server.pem" \
+    --key "$work/tls/server.key" --db "$1" --port-file "$work/port" 2>"$work/service.log" &
+  service_pid=$!
+  for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
+  service_url=https://127.0.0.1:$(cat "$work/port")
+}
 
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'

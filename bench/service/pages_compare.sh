@@ -12,19 +12,8 @@ build=$(cd "${1:-$root/build}" && pwd)
 duration=${2:-30s}
 service_bin=$build/bin/step-service
 
-work=$(mktemp -d /tmp/pages-compare.XXXXXX)
-chmod 755 "$work"
-service_pid=""
-nginx_pid=""
-cleanup() {
-  [ -n "$service_pid" ] && kill -TERM "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
-  [ -n "$nginx_pid" ] && kill -QUIT "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 . "$here/bench_common.sh"
-
-"$root/tools/make_certs.sh" "$work/tls"
+bench_begin pages-compare
 echo bench-password | "$service_bin" account add bench --db "$work/steps.db"
 # A count on each of the last 30 days, as a month of use leaves them.
 python3 - "$work/steps.db" <<'PY'
@@ -38,12 +27,7 @@ for back in range(30):
 db.commit()
 PY
 
-"$service_bin" serve --listen 127.0.0.1:0 --cert "$work/tls/server.pem" \
-  --key "$work/tls/server.key" --db "$work/steps.db" --port-file "$work/port" \
-  2>"$work/service.log" &
-service_pid=$!
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
-service_url=https://127.0.0.1:$(cat "$work/port")
+start_service "$work/steps.db"
 fetch() { curl -sf --cacert "$work/tls/ca.pem" "$@"; }
 
 # Signed in as the page's form does it; the session cookie is all wrk sends.

@@ -12,29 +12,13 @@ duration=${2:-30s}
 accounts=32
 service_bin=$build/bin/step-service
 
-work=$(mktemp -d /tmp/wrk-compare.XXXXXX)
-chmod 755 "$work"
-service_pid=""
-nginx_pid=""
-cleanup() {
-  [ -n "$service_pid" ] && kill -TERM "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
-  [ -n "$nginx_pid" ] && kill -QUIT "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 . "$here/bench_common.sh"
+bench_begin wrk-compare
 
-"$root/tools/make_certs.sh" "$work/tls"
 seq 0 $((accounts - 1)) | xargs -P 2 -I {} sh -c \
   "echo bench-password-{} | '$service_bin' account add bench{} --db '$work/steps.db'"
 
-"$service_bin" serve --listen 127.0.0.1:0 --cert "$work/tls/server.pem" \
-  --key "$work/tls/server.key" --db "$work/steps.db" --port-file "$work/port" \
-  2>"$work/service.log" &
-service_pid=$!
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
-service_port=$(cat "$work/port")
+start_service "$work/steps.db"
 
 nginx_port=$(free_port)
 mkdir -p "$work/www"
@@ -42,7 +26,6 @@ printf '{"code":0,"msg":"服务运行正常"}' > "$work/www/static.json"
 chmod 644 "$work/www/static.json"
 start_tls_nginx "$nginx_port" "$work/www"
 
-service_url=https://127.0.0.1:$service_port
 nginx_url=https://127.0.0.1:$nginx_port/static.json
 curl -sf --cacert "$work/tls/ca.pem" "$nginx_url" >/dev/null
 curl -sf --cacert "$work/tls/ca.pem" "$service_url/healthz" >/dev/null
