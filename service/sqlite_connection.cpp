@@ -71,4 +71,20 @@ sqlite3_stmt* Connection::Prepare(const char* sql) {
   return statement;
 }
 
+StoreResult StepOne(Connection& connection, sqlite3_stmt* statement, const char* what,
+                    const std::function<void(sqlite3_stmt*)>& read) {
+  if (!statement) return StoreResult::kFailed;
+  StepGuard guard(statement);
+  switch (sqlite3_step(statement)) {
+    case SQLITE_ROW:
+      read(statement);
+      return StoreResult::kDone;
+    case SQLITE_DONE:
+      return StoreResult::kNotFound;
+    default:
+      Complain(connection.db(), what);
+      return StoreResult::kFailed;
+  }
+}
+
 }  // namespace step_service::sqlite

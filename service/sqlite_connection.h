@@ -2,10 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "service/account_store.h"
 
 namespace step_service::sqlite {
 
@@ -53,6 +56,11 @@ class StepGuard {
  private:
   sqlite3_stmt* statement_;
 };
+
+// Steps `statement`, which gives one row or none: kDone once `read` has taken the row,
+// kNotFound when there is none, kFailed (said on standard error as `what`) on an error.
+StoreResult StepOne(Connection& connection, sqlite3_stmt* statement, const char* what,
+                    const std::function<void(sqlite3_stmt*)>& read);
 
 // A write transaction taken at once (BEGIN IMMEDIATE), rolled back unless committed.
 class WriteTransaction {

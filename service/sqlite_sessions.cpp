@@ -27,20 +27,10 @@ StoreResult SqliteStore::FindSession(std::string_view idHash, SessionRecord& ses
   if (!connection) return StoreResult::kFailed;
   sqlite3_stmt* select =
       connection->Prepare("SELECT account, created_ms, seen_ms FROM sessions WHERE id_hash = ?1");
-  if (!select) return StoreResult::kFailed;
-  StepGuard guard(select);
-  BindBlob(select, 1, idHash);
-  switch (sqlite3_step(select)) {
-    case SQLITE_ROW:
-      session = {ColumnText(select, 0), sqlite3_column_int64(select, 1),
-                 sqlite3_column_int64(select, 2)};
-      return StoreResult::kDone;
-    case SQLITE_DONE:
-      return StoreResult::kNotFound;
-    default:
-      Complain(connection->db(), "find session");
-      return StoreResult::kFailed;
-  }
+  if (select) BindBlob(select, 1, idHash);
+  return StepOne(*connection, select, "find session", [&](sqlite3_stmt* row) {
+    session = {ColumnText(row, 0), sqlite3_column_int64(row, 1), sqlite3_column_int64(row, 2)};
+  });
 }
 
 StoreResult SqliteStore::TouchSession(std::string_view idHash, int64_t seenMs) {
@@ -100,20 +90,12 @@ StoreResult SqliteStore::FindInvitation(std::string_view tokenHash, int64_t nowM
   if (!connection) return StoreResult::kFailed;
   sqlite3_stmt* select = connection->Prepare(
       "SELECT account FROM invitations WHERE token_hash = ?1 AND expires_ms > ?2");
-  if (!select) return StoreResult::kFailed;
-  StepGuard guard(select);
-  BindBlob(select, 1, tokenHash);
-  sqlite3_bind_int64(select, 2, nowMs);
-  switch (sqlite3_step(select)) {
-    case SQLITE_ROW:
-      account = ColumnText(select, 0);
-      return StoreResult::kDone;
-    case SQLITE_DONE:
-      return StoreResult::kNotFound;
-    default:
-      Complain(connection->db(), "find invitation");
-      return StoreResult::kFailed;
+  if (select) {
+    BindBlob(select, 1, tokenHash);
+    sqlite3_bind_int64(select, 2, nowMs);
   }
+  return StepOne(*connection, select, "find invitation",
+                 [&](sqlite3_stmt* row) { account = ColumnText(row, 0); });
 }
 
 StoreResult SqliteStore::RedeemInvitation(std::string_view tokenHash, int64_t nowMs,

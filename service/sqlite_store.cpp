@@ -119,23 +119,14 @@ StoreResult SqliteStore::FindPasswordHash(std::string_view name, PasswordHash& h
   if (!connection) return StoreResult::kFailed;
   sqlite3_stmt* select = connection->Prepare(
       "SELECT salt, hash, scrypt_n, scrypt_r, scrypt_p FROM accounts WHERE name = ?1");
-  if (!select) return StoreResult::kFailed;
-  StepGuard guard(select);
-  BindText(select, 1, name);
-  switch (sqlite3_step(select)) {
-    case SQLITE_ROW:
-      hash.salt = ColumnBlob(select, 0);
-      hash.hash = ColumnBlob(select, 1);
-      hash.cost.n = static_cast<uint64_t>(sqlite3_column_int64(select, 2));
-      hash.cost.r = static_cast<uint32_t>(sqlite3_column_int64(select, 3));
-      hash.cost.p = static_cast<uint32_t>(sqlite3_column_int64(select, 4));
-      return StoreResult::kDone;
-    case SQLITE_DONE:
-      return StoreResult::kNotFound;
-    default:
-      Complain(connection->db(), "find account");
-      return StoreResult::kFailed;
-  }
+  if (select) BindText(select, 1, name);
+  return StepOne(*connection, select, "find account", [&](sqlite3_stmt* row) {
+    hash.salt = ColumnBlob(row, 0);
+    hash.hash = ColumnBlob(row, 1);
+    hash.cost.n = static_cast<uint64_t>(sqlite3_column_int64(row, 2));
+    hash.cost.r = static_cast<uint32_t>(sqlite3_column_int64(row, 3));
+    hash.cost.p = static_cast<uint32_t>(sqlite3_column_int64(row, 4));
+  });
 }
 
 StoreResult SqliteStore::SetPasswordHash(std::string_view name, const PasswordHash& hash) {
