@@ -92,8 +92,8 @@ WebRequest FrontDoorRequest(const http::request<http::string_body>& request, std
   return web;
 }
 
-http::response<http::string_body> Response(const Reply& reply, const Route& route,
-                                           unsigned version) {
+// The reply's body is moved into the response.
+http::response<http::string_body> Response(Reply& reply, const Route& route, unsigned version) {
   http::response<http::string_body> response(static_cast<http::status>(reply.status), version);
   response.set(http::field::content_type, reply.contentType);
   response.set(http::field::cache_control, reply.cacheControl);
@@ -104,7 +104,7 @@ http::response<http::string_body> Response(const Reply& reply, const Route& rout
   if (!route.allow.empty()) {
     response.set(http::field::allow, beast::string_view(route.allow.data(), route.allow.size()));
   }
-  response.body() = reply.body;
+  response.body() = std::move(reply.body);
   response.prepare_payload();
   // A reply to HEAD says how long the body would be, and sends none.
   if (route.headOnly) response.body().clear();

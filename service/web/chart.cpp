@@ -1,7 +1,8 @@
 #include "service/web/chart.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
+#include <cstdlib>
 
 #include "service/web/html.h"
 
@@ -16,13 +17,25 @@ constexpr double kRight = 594;
 constexpr double kTop = 24;
 constexpr double kBase = 196;
 
+// `value` to a tenth, as the drawing's coordinates take it: "12", "12.5". By hand: a page holds
+// hundreds of them, and printf's floating point took a quarter of the page's time.
 std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  std::string number = text;
-  if (number.size() > 2 && number.compare(number.size() - 2, 2, ".0") == 0)
-    number.resize(number.size() - 2);
-  return number;
+  const long tenths = std::lround(value * 10);
+  std::string text = tenths < 0 ? "-" : "";
+  text += std::to_string(std::labs(tenths) / 10);
+  if (tenths % 10 != 0) {
+    text += '.';
+    text += static_cast<char>('0' + std::labs(tenths) % 10);
+  }
+  return text;
+}
+
+// "12月13日" for 2026-12-13, or "2026年12月13日" with the year.
+std::string ChineseDate(const std::string& date, bool withYear) {
+  if (date.size() != 10) return date;
+  return (withYear ? date.substr(0, 4) + "年" : std::string()) +
+         std::to_string(std::stoi(date.substr(5, 2))) + "月" +
+         std::to_string(std::stoi(date.substr(8, 2))) + "日";
 }
 
 // The top of the scale: the highest count rounded up to a whole 5000, at least 5000.
@@ -73,7 +86,8 @@ std::string Svg(const std::vector<ChartDay>& days, const std::string& title) {
     const double labelX = std::clamp(middle, kLeft + 24, kRight - 24);
     const std::string count = std::to_string(*day.steps);
     svg += std::string("<g class=\"bar") + (i + 1 == days.size() ? " today" : "") +
-           "\" tabindex=\"0\" role=\"img\" aria-label=\"" + ChineseDate(day.date) + "：" + count +
+           "\" tabindex=\"0\" role=\"img\" aria-label=\"" +
+           ChineseDate(day.date, days.size() > 31) + "：" + count +
            "步\"><rect class=\"hit\" x=\"" + Number(x) + "\" y=\"" + Number(kTop - 20) +
            "\" width=\"" + Number(column) + "\" height=\"" + Number(kBase - kTop + 20) +
            "\"/><rect class=\"col\" x=\"" + Number(middle - barWidth / 2) + "\" y=\"" +
@@ -91,7 +105,7 @@ std::string Table(const std::vector<ChartDay>& days, const std::string& title) {
                       "</caption>\n<thead><tr><th scope=\"col\">日期</th><th "
                       "scope=\"col\">步数</th></tr></thead>\n<tbody>\n";
   for (auto day = days.rbegin(); day != days.rend(); ++day) {
-    table += "<tr><td>" + ChineseDate(day->date) + "</td><td>" +
+    table += "<tr><td>" + ChineseDate(day->date, days.size() > 31) + "</td><td>" +
              (day->steps ? std::to_string(*day->steps) : std::string("无记录")) + "</td></tr>\n";
   }
   table += "</tbody></table></div>\n";
@@ -99,12 +113,6 @@ std::string Table(const std::vector<ChartDay>& days, const std::string& title) {
 }
 
 }  // namespace
-
-std::string ChineseDate(const std::string& date) {
-  if (date.size() != 10) return date;
-  return std::to_string(std::stoi(date.substr(5, 2))) + "月" +
-         std::to_string(std::stoi(date.substr(8, 2))) + "日";
-}
 
 std::string StepChart(const std::vector<ChartDay>& days, const std::string& title) {
   if (days.empty()) return {};

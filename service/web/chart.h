@@ -16,7 +16,4 @@ struct ChartDay {
 // a table for screen readers. Days without a record stay empty. `title` names both.
 std::string StepChart(const std::vector<ChartDay>& days, const std::string& title);
 
-// "12月13日" for 2026-12-13.
-std::string ChineseDate(const std::string& date);
-
 }  // namespace step_service
