@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The signed-in home page in one run: step-service building it from the store (30 days, each
 # with a count) beside nginx serving the same bytes as a static file over TLS, each under
-# wrk -t2 -c16 for DURATION after a warm-up; then the page's weight (every byte of the page and
-# its icon) and Lighthouse's scores of it (tests/service/pages, packages from npm into the
-# build tree).
+# wrk -t2 -c16 for DURATION after a warm-up; beside them, to show where the time goes, the
+# sign-in page (made without the store, on the I/O thread) and the history API (the session and
+# the days read from the store on its pool, no page made). Then the page's weight (every byte
+# of the page and its icon) and Lighthouse's scores of it (tests/service/pages, packages from
+# npm into the build tree).
 # Usage: bench/service/pages_compare.sh [BUILD_DIR] [DURATION]   (run as root: nginx)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -52,6 +54,8 @@ wrk -t2 -c16 -d3s -H "Cookie: $cookie" "$service_url/" >/dev/null
 wrk -t2 -c16 -d3s "$nginx_url" >/dev/null
 wrk_run home 16 -H "Cookie: $cookie" "$service_url/"
 wrk_run nginx-home 16 "$nginx_url"
+wrk_run sign-in-page 16 "$service_url/"
+wrk_run history-api 16 -H "Cookie: $cookie" "$service_url/api/history?days=30"
 
 page=$(stat -c %s "$work/www/home.html")
 icon=$(stat -c %s "$work/www/favicon.svg")
