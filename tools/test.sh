@@ -35,6 +35,8 @@ wanted() {
 }
 
 suite() {
+  # Node.js and npm for the page tests (Node.js 18.16 or later; a machine that has one keeps it).
+  command -v npm >/dev/null || tools/install_packages.sh tools/packages_node.txt
   tools/setup.sh
   ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600 \
     --no-tests=error "${select[@]}"
