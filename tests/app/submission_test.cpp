@@ -140,8 +140,6 @@ TEST_F(Submission, PasswordsAndAccountsReachTheServiceAsTyped) {
 
 // Without a reply the box says what failed and where; nothing is saved.
 TEST_F(Submission, NoReplySaysWhatFailedAndChangesNothing) {
-  // A port nobody listens on: the capture server's, once it is gone.
-  const std::string closed = "127.0.0.1:" + std::to_string(test_support::CaptureServer().port());
   test_support::TestAuthority stranger;
   test_support::CaptureServer untrusted(test_support::CaptureServer::Transport::Https, stranger);
   const std::string foreign = "127.0.0.1:" + std::to_string(untrusted.port());
@@ -152,6 +150,9 @@ TEST_F(Submission, NoReplySaysWhatFailedAndChangesNothing) {
   dribble.drip = std::chrono::milliseconds(5);
   dribbling.SetDefaultReply(dribble);
   const std::string slow = "127.0.0.1:" + std::to_string(dribbling.port());
+  // A port nobody listens on: a capture server's, once it is gone. Taken while the two above
+  // hold theirs, so that neither of them is given it again.
+  const std::string closed = "127.0.0.1:" + std::to_string(test_support::CaptureServer().port());
 
   const struct {
     std::string host;
