@@ -11,7 +11,8 @@
 #   --only LEG   run this leg (may be given more than once); the others are skipped
 #   --skip LEG   leave this leg out (may be given more than once)
 #   -R PATTERN   run only the CTest tests whose names match PATTERN in the suite, sanitizer and
-#                Windows legs (the packages and fuzz legs have no CTest tests and run whole)
+#                Windows legs (a leg where none matches passes; the packages and fuzz legs have
+#                no CTest tests and run whole)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,12 +22,14 @@ usage() {
   exit 2
 }
 known_leg() { [[ " ${legs[*]} " == *" $1 "* ]] || usage; }
-only=() skip=() select=()
+only=() skip=()
+# What the CTest runs select; a leg without a single test fails, unless a pattern chose none.
+select=(--no-tests=error)
 while [ $# -gt 0 ]; do
   case "$1" in
     --only) known_leg "${2:-}" && only+=("$2") && shift 2 ;;
     --skip) known_leg "${2:-}" && skip+=("$2") && shift 2 ;;
-    -R) [ -n "${2:-}" ] || usage && select=(-R "$2") && shift 2 ;;
+    -R) [ -n "${2:-}" ] || usage && select=(-R "$2" --no-tests=ignore) && shift 2 ;;
     *) usage ;;
   esac
 done
@@ -38,8 +41,7 @@ suite() {
   # Node.js and npm for the page tests (Node.js 18.16 or later; a machine that has one keeps it).
   command -v npm >/dev/null || tools/install_packages.sh tools/packages_node.txt
   tools/setup.sh
-  ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600 \
-    --no-tests=error "${select[@]}"
+  ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600 "${select[@]}"
 }
 
 packages() { tools/test_packages.sh; }
@@ -49,7 +51,7 @@ sanitizers() {
   [ -f build-asan/build.ninja ] || cmake -S . -B build-asan -G Ninja -DSANITIZE=ON
   cmake --build build-asan
   UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan -L 'unit|integration' \
-    --output-on-failure --parallel "$(nproc)" --timeout 600 --no-tests=error "${select[@]}"
+    --output-on-failure --parallel "$(nproc)" --timeout 600 "${select[@]}"
 }
 
 windows() { tools/test_windows.sh "${select[@]}"; }

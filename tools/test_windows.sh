@@ -27,5 +27,6 @@ cmake --build build-win64
 cmake --build build-win32 --target update-steps
 file build-win64/bin/update-steps.exe build-win32/bin/update-steps.exe
 
+# A CTEST_OPTION given later (--no-tests=ignore with a pattern) takes the place of the default.
 ctest --test-dir build-win64 --output-on-failure --parallel 2 --timeout 300 --no-tests=error "$@"
 echo "Windows leg (builds and tests): $((SECONDS - leg_start)) s"
