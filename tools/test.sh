@@ -68,5 +68,6 @@ for leg in "${legs[@]}"; do
   echo "== $leg"
   "$leg"
   report+=("$leg: $((SECONDS - start)) s")
+  echo "== $leg passed in $((SECONDS - start)) s"
 done
 echo "Passed: ${report[*]:-no leg}; $SECONDS s in all."

@@ -14,11 +14,22 @@ help_text=(60 100)
 
 # Prints the id of the visible window of process PID named exactly TITLE once it shows, or
 # nothing when none shows within SECONDS (default 10). Qt and Wine both name the process in
-# _NET_WM_PID, so another program's window of that name is never taken.
+# _NET_WM_PID, so another program's window of that name is never taken. Searched again and again
+# rather than once with --sync: a search ends at once when another program's window goes while it
+# looks at it.
 wait_for_window() {
-  local pid=$1 title=$2 seconds=${3:-10}
-  timeout "$seconds" xdotool search --sync --all --onlyvisible --pid "$pid" --name "^$title\$" \
-    2>/dev/null | head -n 1
+  local pid=$1 title=$2 seconds=${3:-10} found
+  local end=$((SECONDS + seconds))
+  while :; do
+    found=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$title\$" 2>/dev/null |
+      head -n 1)
+    if [ -n "$found" ]; then
+      echo "$found"
+      return
+    fi
+    [ "$SECONDS" -lt "$end" ] || return 0
+    sleep 0.1
+  done
 }
 
 # Whether WINDOW (an id) exists and is shown.
