@@ -22,6 +22,7 @@ namespace service_test {
 namespace {
 
 constexpr auto kStartLimit = std::chrono::seconds(15);
+constexpr auto kCommandLimit = std::chrono::seconds(20);
 
 struct Pipe {
   int read = -1;
@@ -89,6 +90,14 @@ CommandResult RunStepService(const std::vector<std::string>& arguments, std::str
     ADD_FAILURE() << "cannot start " << STEP_SERVICE_BIN;
     return result;
   }
+  // A command that hangs (a service that should not have started) must not hang the test.
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!ended.wait_for(lock, kCommandLimit, [&] { return done; })) kill(pid, SIGKILL);
+  });
   // Small inputs and outputs: the pipe buffers hold them, so writing first cannot block.
   if (!input.empty() && write(in.write, input.data(), input.size()) < 0) ADD_FAILURE();
   close(in.write);
@@ -98,6 +107,12 @@ CommandResult RunStepService(const std::vector<std::string>& arguments, std::str
   close(out.read), close(err.read);
   int status = 0;
   waitpid(pid, &status, 0);
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  ended.notify_all();
+  watchdog.join();
   result.exitCode = ExitStatus(status);
   return result;
 }
@@ -126,10 +141,10 @@ void RaiseOpenFileLimit() {
 
 RunningService::RunningService(const std::string& dbFile,
                                const std::vector<std::string>& extraArguments,
-                               const std::string& tls) {
+                               const std::string& tls, const std::string& listen) {
   std::vector<std::string> arguments = {
-      "serve", "--listen",          "127.0.0.1:0", "--cert", tls + "/server.pem",
-      "--key", tls + "/server.key", "--db",        dbFile};
+      "serve", "--listen",          listen, "--cert", tls + "/server.pem",
+      "--key", tls + "/server.key", "--db", dbFile};
   arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
   Pipe err;
   pid_ = Spawn(arguments, -1, -1, err.write);
@@ -141,7 +156,7 @@ RunningService::RunningService(const std::string& dbFile,
   }
   reader_ = std::thread([this, fd = err.read] { CollectLog(fd); });
 
-  static const std::regex listening("listening on 127\\.0\\.0\\.1:(\\d+)");
+  static const std::regex listening("listening on \\S+:(\\d+)\\n");
   std::unique_lock lock(mutex_);
   std::smatch match;
   const bool started = changed_.wait_for(

@@ -40,18 +40,20 @@ struct CommandResult {
   std::string err;
 };
 
-// Runs step-service with `arguments`, `input` on its standard input, and waits for it.
+// Runs step-service with `arguments`, `input` on its standard input, and waits for it. A
+// command still running after 20 seconds is killed (exitCode -1).
 CommandResult RunStepService(const std::vector<std::string>& arguments,
                              std::string_view input = {});
 
-// `step-service serve --listen 127.0.0.1:0` (a port of the system's choosing) with the
-// server.pem and server.key of `tlsDir`; the constructor returns once the service accepts
+// `step-service serve --listen 127.0.0.1:0` (a port of the system's choosing; or `listen`) with
+// the server.pem and server.key of `tlsDir`; the constructor returns once the service accepts
 // connections, or fails the test.
 class RunningService {
  public:
   explicit RunningService(const std::string& dbFile,
                           const std::vector<std::string>& extraArguments = {},
-                          const std::string& tlsDir = TestTlsDir());
+                          const std::string& tlsDir = TestTlsDir(),
+                          const std::string& listen = "127.0.0.1:0");
   ~RunningService();
 
   RunningService(const RunningService&) = delete;
