@@ -10,9 +10,11 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "service/http_rules.h"
 #include "service/request_log.h"
 #include "service/routes.h"
 #include "service/source_address.h"
@@ -155,18 +157,21 @@ asio::awaitable<void> ServeConnection(asio::ip::tcp::socket socket, ConnectionPa
     Route route;
     SubmissionResult result;
     unsigned version = 11;
+    std::optional<Outcome> fault;
     if (!error) {
       const auto& request = parser.get();
       version = request.version();
       line.method = View(request.method_string());
-      route = RouteRequest(line.method, View(request.target()));
       line.path = PathOf(View(request.target()));
+      // Such a request is answered without routing, and ends the connection.
+      fault = MessageFault(request);
+      if (!fault) route = RouteRequest(line.method, View(request.target()));
       if (route.submission) {
-        const std::string client = ClientAddress(
-            source, View(request["X-Forwarded-For"]), parts.trustedProxies);
+        const std::string client =
+            ClientAddress(source, CombinedField(request, "X-Forwarded-For"), parts.trustedProxies);
         result = co_await SubmitOnPool(parts, std::string(route.query), client);
       } else {
-        result.reply = route.reply;
+        result.reply = fault ? OutcomeReply(*fault) : route.reply;
       }
     } else if (IsMalformed(error)) {
       result.reply = OutcomeReply(Outcome::kBadRequest);
@@ -175,7 +180,8 @@ asio::awaitable<void> ServeConnection(asio::ip::tcp::socket socket, ConnectionPa
     }
 
     auto response = Response(result.reply, route, version);
-    response.keep_alive(!error && parser.get().keep_alive() && !parts.connections.Stopping());
+    response.keep_alive(!error && !fault && parser.get().keep_alive() &&
+                        !parts.connections.Stopping());
     co_await http::async_write(stream, response, onError);
 
     line.account = result.account;

@@ -21,6 +21,7 @@ enum class Outcome {
   kNotFound,
   kMethodNotAllowed,
   kBadRequest,
+  kNotImplemented,  // a transfer coding other than chunked
   kServerError,
   kBusy,  // the password checks queued are more than the service takes on
   kStoreUnavailable,  // the database cannot be reached (restarting); nothing was stored

@@ -109,6 +109,8 @@ TEST(ClientAddressTest, OnlyATrustedProxyNamesTheClient) {
       {"127.0.0.9", "10.0.0.7", "10.0.0.7"},
       {"127.0.0.9", "1.2.3.4, 10.0.0.7", "10.0.0.7"},  // the proxy appends the address it saw
       {"127.0.0.9", "", "127.0.0.9"},
+      {"127.0.0.9", "1.2.3.4, 10.0.0.7, ,", "10.0.0.7"},  // empty elements do not count
+      {"127.0.0.9", " , ", "127.0.0.9"},
   };
   for (const auto& [peer, header, client] : cases) {
     EXPECT_EQ(ClientAddress(peer, header, proxies), client) << peer << " " << header;
