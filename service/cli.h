@@ -7,6 +7,7 @@ namespace step_service {
 // step-service account add NAME --db STORE     (password: first line of standard input)
 // step-service account list --db STORE
 // step-service steps NAME --db STORE           (recorded days, newest first)
+// step-service [COMMAND] --help | --version
 // STORE is a SQLite file or a postgresql:// URI.
 // Returns the exit status: 0 done, 1 failed, 2 wrong usage.
 int RunCommandLine(int argc, char** argv);

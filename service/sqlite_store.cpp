@@ -60,6 +60,13 @@ std::string ColumnBlob(sqlite3_stmt* statement, int column) {
 // with the database file's mode, so the three stay private to this user. A file or leftover
 // -wal/-shm that others could read is narrowed, and said so.
 bool MakeStoreFilesPrivate(const std::string& path, bool create) {
+  // Before anything is opened or narrowed: a folder named by mistake keeps its mode.
+  struct stat existing {};
+  if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    std::fprintf(stderr, "store: %s is %s, not a database file\n", path.c_str(),
+                 S_ISDIR(existing.st_mode) ? "a folder" : "no regular file");
+    return false;
+  }
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
   if (fd < 0) {
     std::fprintf(stderr, "store: cannot open %s: %s\n", path.c_str(), std::strerror(errno));

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes a local certificate authority and a server certificate for 127.0.0.1 and localhost,
+# Makes a local certificate authority and a server certificate for 127.0.0.1, ::1 and localhost,
 # signed by it, in DIR: ca.pem (the authority clients trust), server.pem, server.key.
 # Does nothing when all three exist already. Usage: tools/make_certs.sh DIR
 set -euo pipefail
@@ -32,7 +32,7 @@ cat > "$work/server.ext" <<'EXT'
 basicConstraints=critical,CA:FALSE
 keyUsage=critical,digitalSignature
 extendedKeyUsage=serverAuth
-subjectAltName=IP:127.0.0.1,DNS:localhost
+subjectAltName=IP:127.0.0.1,IP:::1,DNS:localhost
 EXT
 openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
   -CAcreateserial -out "$work/server.pem" -days 825 -sha256 \
