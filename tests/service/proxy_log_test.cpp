@@ -1,5 +1,7 @@
 // The shipped proxy configuration's log: HAProxy running deploy/haproxy.cfg in front of the real
-// service, real submissions through it, and what HAProxy logged.
+// service, real submissions through it, and what HAProxy logged. The configuration runs as
+// shipped but for what RunningProxy must move: addresses, ports, certificate paths and the log
+// target (stderr instead of syslog).
 #include <gtest/gtest.h>
 
 #include <chrono>
