@@ -44,8 +44,9 @@ TEST(StepServiceCommandLineTest, AMistakeIsNamedAsSuch) {
   const Case cases[] = {
       {{"frob"}, "step-service: unknown command frob\n"},
       {{"frob", "--db", db}, "step-service: unknown command frob\n"},
-      {{"account", "--db", db}, "step-service: account takes add NAME or list\n"},
-      {{"account", "remove", "li", "--db", db}, "step-service: account takes add NAME or list\n"},
+      {{"account", "--db", db}, "step-service: account takes add NAME, list or invite NAME\n"},
+      {{"account", "remove", "li", "--db", db},
+       "step-service: account takes add NAME, list or invite NAME\n"},
       {{"steps", "--db", db}, "step-service: steps takes one account NAME\n"},
       {{"account", "list"}, "step-service: --db is required\n"},
       {{}, "step-service: no command given\n"},

@@ -114,8 +114,8 @@ TEST_F(ServiceHttpTest, AnAbsoluteFormTargetIsRoutedByItsPathAndItsUserInfoNever
   const Case cases[] = {
       {"GET", "https://" + authority + "/api/mi" + query, 200},
       {"HEAD", "HTTP://" + authority + "/healthz", 200},
-      {"GET", "https://" + authority, 404},  // the path "/"
-      {"GET", "https://" + authority + "?x=1", 404},
+      {"GET", "https://" + authority, 200},  // the path "/": the sign-in page
+      {"GET", "https://" + authority + "?x=1", 200},
       {"GET", "ftp://" + authority + "/api/mi" + query, 404},  // not a scheme served here
       {"GET", authority, 404},                                 // authority form
       // A '/' in the password (not allowed there) does not let part of it into the path.
@@ -134,10 +134,26 @@ TEST_F(ServiceHttpTest, AnAbsoluteFormTargetIsRoutedByItsPathAndItsUserInfoNever
       << log;
   EXPECT_NE(log.find("HEAD /healthz account=- outcome=healthy status=200"), std::string::npos)
       << log;
-  EXPECT_NE(log.find("GET / account=- outcome=not-found status=404"), std::string::npos) << log;
+  EXPECT_NE(log.find("GET / account=- "), std::string::npos) << log;
   for (const char* secret : {"alice", "Ui-5e0c", "secret", "x=1"}) {
     EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in\n" << log;
   }
+
+  // The target's authority, not the Host header, is the origin the pages compare a request's
+  // Origin with.
+  const std::string origin = "https://127.0.0.1:" + std::to_string(service.port());
+  const auto signIn = [&](const std::string& target, const std::string& host) {
+    const std::string body = R"({"user":"li","password":"secret"})";
+    return Exchange(service.port(),
+                    "POST " + target + " HTTP/1.1\r\nHost: " + host + "\r\nOrigin: " + origin +
+                        "\r\nContent-Type: application/json\r\n"
+                        "Content-Length: " +
+                        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body)
+        .status;
+  };
+  EXPECT_EQ(signIn("https://" + authority + "/api/session", "elsewhere.example"), 200);
+  EXPECT_EQ(signIn("/api/session", "elsewhere.example"), 403);
+  EXPECT_EQ(signIn("/api/session", "127.0.0.1:" + std::to_string(service.port())), 200);
 }
 
 TEST_F(ServiceHttpTest, TheClientIsTheLastAddressOfAllForwardedForLines) {
