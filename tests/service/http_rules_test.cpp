@@ -2,8 +2,6 @@
 // never send: HTTP/1.1's message rules, absolute-form targets, several X-Forwarded-For lines.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "tests/service/https_client.h"
 #include "tests/service/service_process.h"
 
@@ -36,21 +34,6 @@ RawReply Exchange(int port, const std::string& request) {
 
 class ServiceHttpTest : public ::testing::Test {
  protected:
-  void AddAccount(const std::string& name, const std::string& password) {
-    const CommandResult result =
-        RunStepService({"account", "add", name, "--db", db_}, password + "\n");
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-  }
-
-  int LatestSteps(const std::string& name) {
-    const CommandResult result = RunStepService({"steps", name, "--db", db_});
-    std::istringstream lines(result.out);
-    std::string day;
-    int steps = -1;
-    lines >> day >> steps;
-    return steps;
-  }
-
   TempDir dir_;
   std::string db_ = dir_.path() + "/steps.db";
 };
@@ -102,7 +85,7 @@ TEST_F(ServiceHttpTest, MessagesThatBreakHttp11RulesAreRefusedAndEndTheConnectio
 }
 
 TEST_F(ServiceHttpTest, AnAbsoluteFormTargetIsRoutedByItsPathAndItsUserInfoNeverLogged) {
-  AddAccount("li", "secret");
+  AddAccount(db_, "li", "secret");
   RunningService service(db_);
   const std::string authority = "alice:Ui-5e0c-pw@127.0.0.1:" + std::to_string(service.port());
   const std::string query = "?user=li&password=secret&step=4321";
@@ -127,7 +110,7 @@ TEST_F(ServiceHttpTest, AnAbsoluteFormTargetIsRoutedByItsPathAndItsUserInfoNever
                                                         "Connection: close\r\n\r\n");
     EXPECT_EQ(reply.status, test.status) << test.target;
   }
-  EXPECT_EQ(LatestSteps("li"), 4321);
+  EXPECT_EQ(LatestSteps(db_, "li"), 4321);
 
   const std::string log = service.Log();
   EXPECT_NE(log.find("GET /api/mi account=\"li\" outcome=accepted status=200"), std::string::npos)
@@ -157,7 +140,7 @@ TEST_F(ServiceHttpTest, AnAbsoluteFormTargetIsRoutedByItsPathAndItsUserInfoNever
 }
 
 TEST_F(ServiceHttpTest, TheClientIsTheLastAddressOfAllForwardedForLines) {
-  AddAccount("li", "secret");
+  AddAccount(db_, "li", "secret");
   // The test itself is the trusted proxy in front of the service.
   RunningService service(db_, {"--trusted-proxy", "127.0.0.1"});
   const auto submit = [&](const std::string& password, const std::string& forwardedFor) {

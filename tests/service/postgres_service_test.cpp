@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <sstream>
 #include <thread>
 
 #include "tests/service/haproxy_process.h"
@@ -27,21 +26,10 @@ class PostgresServiceTest : public ::testing::Test {
   }
 
   void AddAccount(const std::string& name, const std::string& password) {
-    const CommandResult result =
-        RunStepService({"account", "add", name, "--db", db_}, password + "\n");
-    ASSERT_EQ(result.exitCode, 0) << result.err;
+    service_test::AddAccount(db_, name, password);
   }
 
-  // The latest count `step-service steps` lists for the account; -1 when none.
-  int LatestSteps(const std::string& name) {
-    const CommandResult result = RunStepService({"steps", name, "--db", db_});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    std::istringstream lines(result.out);
-    std::string day;
-    int steps = -1;
-    lines >> day >> steps;
-    return steps;
-  }
+  int LatestSteps(const std::string& name) { return service_test::LatestSteps(db_, name); }
 
   TempDir dir_;
   std::string db_;

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <limits>
 #include <regex>
+#include <sstream>
 
 extern char** environ;
 
@@ -115,6 +116,22 @@ CommandResult RunStepService(const std::vector<std::string>& arguments, std::str
   watchdog.join();
   result.exitCode = ExitStatus(status);
   return result;
+}
+
+void AddAccount(const std::string& dbFile, const std::string& name, const std::string& password) {
+  const CommandResult result =
+      RunStepService({"account", "add", name, "--db", dbFile}, password + "\n");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+int LatestSteps(const std::string& dbFile, const std::string& name) {
+  const CommandResult result = RunStepService({"steps", name, "--db", dbFile});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  std::istringstream lines(result.out);
+  std::string day;
+  int steps = -1;
+  lines >> day >> steps;
+  return steps;
 }
 
 long ProcessMemoryKb(pid_t pid, const std::string& field) {

@@ -45,6 +45,12 @@ struct CommandResult {
 CommandResult RunStepService(const std::vector<std::string>& arguments,
                              std::string_view input = {});
 
+// `step-service account add NAME --db DB_FILE` with `password`; a failure fails the test.
+void AddAccount(const std::string& dbFile, const std::string& name, const std::string& password);
+
+// The latest count `step-service steps NAME --db DB_FILE` lists; -1 when none.
+int LatestSteps(const std::string& dbFile, const std::string& name);
+
 // `step-service serve --listen 127.0.0.1:0` (a port of the system's choosing; or `listen`) with
 // the server.pem and server.key of `tlsDir`; the constructor returns once the service accepts
 // connections, or fails the test.
