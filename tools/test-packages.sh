@@ -33,6 +33,7 @@ clean_up() {
   rm -rf --one-file-system "$scratch"
 }
 trap clean_up EXIT
+trap 'exit 1' INT TERM  # so that the clean-up runs on those too
 
 # The validators look at the files as packaged.
 dpkg-deb -x "${debs[0]}" "$scratch/update-steps"
