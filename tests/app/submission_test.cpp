@@ -200,10 +200,12 @@ TEST_F(Submission, OnlyTheExactSuccessTextSavesAndTheRequestIsAsSent) {
     ExpectOneBox(G(reply.shown.c_str()));
     EXPECT_EQ(SettingsFileBytes(), before);
   }
-  const std::string url = server.Url("/api/mi?user=a&password=b&step=123");
   const std::string request = server.Requests().at(0);
-  EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET /api/mi?user=a&password=b&step=123 HTTP/1.1");
-  EXPECT_NE(request.find("\r\nReferer: " + url + "\r\n"), std::string::npos);
+  EXPECT_EQ(request.substr(0, request.find("\r\n")),
+            "GET /api/mi?user=a&password=b&step=123 HTTP/1.1");
+  // The password goes once, in the request line.
+  EXPECT_NE(request.find("\r\nReferer: " + server.Url("/api/mi") + "\r\n"), std::string::npos);
+  EXPECT_EQ(request.find("password", request.find("\r\n")), std::string::npos);
 
   server.Script(test_support::HttpReply(200, "{\"msg\":\"数据提交成功\"}"));
   Submit("a", "b", "123");
