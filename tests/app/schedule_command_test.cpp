@@ -172,7 +172,7 @@ TEST_F(DailySchedules, WithAUserManagerARunOfTheRegisteredServiceRecordsACount) 
   EXPECT_GE(steps, 8000) << records;
   EXPECT_LE(steps, 12000) << records;
   std::string log = FileBytes("home/u/Documents/Vormeth/run.log");
-  EXPECT_TRUE(Has(log, "步数已更新: runner: 数据提交成功")) << log;
+  EXPECT_TRUE(Has(log, reinterpret_cast<const char*>(u8"步数已更新: runner: 数据提交成功"))) << log;
   EXPECT_FALSE(Has(log, "未能显示通知")) << log;
   auto received = notifications.received();
   ASSERT_EQ(received.size(), 1u);
