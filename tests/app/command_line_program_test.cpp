@@ -326,8 +326,8 @@ TEST(CommandLineProgram, SubmissionsAtOnceKeepUserIniWholeAndPaired) {
     ProgramRun run = submission->Finish();
     EXPECT_EQ(run.status, 0) << run.err;
   }
-  // Whose pair user.ini holds: the same account fills the window again (its password read back
-  // from the stored form by the program itself) and submits once more.
+  // The account and password user.ini holds must still belong together: --submit alone sends
+  // them (the password read back from its stored form), and the service accepts them.
   const std::string bytes = Utf8FromGbk(FileBytes(settings));
   EXPECT_EQ(bytes.rfind("[用户信息]\r\n随机小=300\r\n随机大=400\r\n帐号=runner", 0), 0u) << bytes;
   ProgramRun again = RunProgram(home, {"--submit"});

@@ -315,10 +315,7 @@ TEST_F(CommandLine, VersionIsTheBuildsOwn) {
 
 // What GBK cannot hold would be stored and sent as '?': "한국" as "??", another account.
 TEST_F(CommandLine, TextGbkCannotHoldIsRefusedBeforeAnythingIsStoredOrSent) {
-  Put("accounts.ini",
-      "[帐号]\r\n?"
-      "?=" +
-          Stored("other") + "\r\n");
+  Put("accounts.ini", "[帐号]\r\n" + Text(2, '?') + "=" + Stored("other") + "\r\n");
   const std::string accountsBefore = Bytes("accounts.ini");
   auto inArguments = [](const char* codePoint) {
     return "update-steps: 参数中的字符 " + Text(codePoint) +
@@ -328,33 +325,52 @@ TEST_F(CommandLine, TextGbkCannotHoldIsRefusedBeforeAnythingIsStoredOrSent) {
   const struct {
     TextArray arguments;
     char32_t lackingInArguments;
-    InputLine input;
+    Text password;
+    char32_t lackingInPassword;
+    bool tooLong;
     Text errors;
   } cases[] = {
-      {{"--accounts", "add", "??"}, 0xD55C, {"pw"}, inArguments("U+D55C")},
-      {{"--accounts", "remove", "??"}, 0xD55C, {}, inArguments("U+D55C")},
-      {{"--submit", "--account", "u_p?", "--password-stdin"}, 0xE4, {"pw"}, inArguments("U+00E4")},
+      {{"--accounts", "add", "??"}, 0xD55C, "pw", 0, false, inArguments("U+D55C")},
+      {{"--accounts", "remove", "??"}, 0xD55C, "", 0, false, inArguments("U+D55C")},
+      {{"--submit", "--account", "u_p?", "--password-stdin"},
+       0xE4,
+       "pw",
+       0,
+       false,
+       inArguments("U+00E4")},
       {{"--accounts", "add", "runner"},
        0,
-       {"p?ss", 0xE4},
+       "p?ss",
+       0xE4,
+       false,
        "密码中的字符 U+00E4 无法使用：只能使用 GBK 字符集中的字符。帐号没有保存。\n"},
       {{"--submit", "--account", service->account(), "--password-stdin"},
        0,
-       {"p?ss", 0x1F600},
+       "p?ss",
+       0x1F600,
+       false,
        "密码中的字符 U+1F600 无法使用：只能使用 GBK 字符集中的字符。步数没有发送。\n"},
       {{"--accounts", "add", "runner"},
        0,
-       {Text(kLongestInputLine, 'p'), 0, true},
+       Text(kLongestInputLine, 'p'),
+       0,
+       true,
        "密码长于 65536 字节，没有使用。帐号没有保存。\n"},
       {{"--submit", "--account", service->account(), "--password-stdin"},
        0,
-       {Text(kLongestInputLine, 'p'), 0, true},
+       Text(kLongestInputLine, 'p'),
+       0,
+       true,
        "密码长于 65536 字节，没有使用。步数没有发送。\n"},
   };
   const std::string recordsBefore = service->Records(service->account());
   for (const auto& c : cases) {
     CommandResult result = RunCommandLine(
-        c.arguments, [&c](const Text&) { return c.input; }, c.lackingInArguments);
+        c.arguments,
+        [&c](const Text&) {
+          return InputLine{c.password, c.lackingInPassword, c.tooLong};
+        },
+        c.lackingInArguments);
     EXPECT_EQ(result.status, 2) << c.errors;
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(result.errors, c.errors);
@@ -427,6 +443,9 @@ TEST_F(CommandLine, ScheduledRunRetriesWhenNoReplyCameButNotAfterARefusal) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.output, "帐号或密码错误\n");
   EXPECT_EQ(refused.errors.find("重试"), Text::npos) << refused.errors;
+  // Both runs in the log, which is UTF-8 on every platform: the program's own file.
+  const std::string log = Bytes("run.log");
+  EXPECT_NE(log.find(Utf8FromGbk("步数更新失败: 帐号或密码错误")), std::string::npos) << log;
 }
 
 #ifndef _WIN32

@@ -56,11 +56,12 @@ TEST(Codepage, ConversionIntoGbkNamesTheFirstCharacterItLacks) {
     EXPECT_EQ(GbkFromUtf8(c.utf8), c.gbk) << c.utf8;
   }
   char32_t lacking = 1;
-  EXPECT_EQ(GbkFromUtf16(u"x\u00E4\U0001F600", &lacking), "x?" + std::string(kGbkForOutsideBmp));
+  EXPECT_EQ(GbkFromUtf16(u"x\u00E4\U0001F600", &lacking),
+            std::string("x?").append(kGbkForOutsideBmp));
   EXPECT_EQ(lacking, 0xE4u);
   EXPECT_EQ(GbkFromUtf16(u"\xDC00z", &lacking), "?z");  // a lone surrogate
   EXPECT_EQ(lacking, 0xFFFDu);
-  EXPECT_EQ(GbkFromUtf16(u"z\U0001F600", &lacking), "z" + std::string(kGbkForOutsideBmp));
+  EXPECT_EQ(GbkFromUtf16(u"z\U0001F600", &lacking), std::string("z").append(kGbkForOutsideBmp));
   EXPECT_EQ(lacking, 0x1F600u);
   EXPECT_EQ(GbkFromUtf16(u"数据", &lacking), kGbkSubmitted.substr(0, 4));
   EXPECT_EQ(lacking, 0u);
