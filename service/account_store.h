@@ -22,19 +22,29 @@ struct DayRecord {
   std::string setAt;  // local time, ISO 8601 with offset
 };
 
+// A signed-in session of the web pages or the history API; times in milliseconds since the Unix
+// epoch.
+struct SessionRecord {
+  std::string account;
+  int64_t createdMs = 0;
+  int64_t seenMs = 0;  // the last request that used it, to a minute or so
+};
+
 // kUnavailable: the database could not be reached (a server restarting); the call did nothing
 // that the caller may count on and can be tried again later. kFailed: anything else went wrong.
 enum class StoreResult { kDone, kNotFound, kExists, kFailed, kUnavailable };
 
 // The layout of the tables; a release that changes it raises this and migrates older stores.
-inline constexpr int kSchemaVersion = 1;
+// 1: accounts, daily steps, failed sign-ins. 2: web sessions and invitations.
+inline constexpr int kSchemaVersion = 2;
 
 // True when this release can use a store of schema `version`; says why not on standard error.
 bool IsKnownSchemaVersion(int version);
 
-// Accounts, daily step counts and the back-off's failed sign-ins: everything that several
-// service instances on one database must share. Safe to use from many threads at once. Failures
-// are written to standard error and returned as kFailed or kUnavailable (or nothing).
+// Accounts, daily step counts, the back-off's failed sign-ins, sessions and invitations:
+// everything that several service instances on one database must share. Safe to use from many
+// threads at once. Failures are written to standard error and returned as kFailed or kUnavailable
+// (or nothing).
 class AccountStore {
  public:
   // `location` is a SQLite file path or a PostgreSQL URI (postgresql://... or postgres://...).
@@ -49,14 +59,18 @@ class AccountStore {
 
   // kDone with `hash` filled, kNotFound, or a failure.
   virtual StoreResult FindPasswordHash(std::string_view name, PasswordHash& hash) = 0;
+  // Replaces the account's password hash: kDone, kNotFound, or a failure.
+  virtual StoreResult SetPasswordHash(std::string_view name, const PasswordHash& hash) = 0;
 
   // Sets the count of `day` for the account in one statement, replacing an earlier count of that
   // day: of two submissions at once, the later one stays. kNotFound for an unknown account.
   virtual StoreResult RecordSteps(std::string_view name, std::string_view day, int steps,
                                   std::string_view setAt) = 0;
 
-  // kDone with the recorded days newest first, kNotFound for an unknown account, or a failure.
-  virtual StoreResult ListSteps(std::string_view name, std::vector<DayRecord>& days) = 0;
+  // kDone with the recorded days from `sinceDay` on (all of them when it is empty), newest
+  // first; kNotFound for an unknown account, or a failure.
+  virtual StoreResult ListSteps(std::string_view name, std::string_view sinceDay,
+                                std::vector<DayRecord>& days) = 0;
 
   // Failed sign-ins under a back-off key, times in milliseconds since the Unix epoch.
   // Records one at `atMs` and forgets every key's failures from before `forgetBeforeMs`.
@@ -66,6 +80,33 @@ class AccountStore {
   virtual StoreResult FindRecentFailure(std::string_view key, int nth, int64_t sinceMs,
                                         std::optional<int64_t>& atMs) = 0;
   virtual StoreResult ClearFailures(std::string_view key) = 0;
+
+  // Sessions, kept under a hash of their identifier so that the table gives none away.
+  // kDone, kNotFound when the account does not exist, or a failure.
+  virtual StoreResult AddSession(std::string_view idHash, std::string_view account,
+                                 int64_t nowMs) = 0;
+  // kDone with `session` filled, kNotFound, or a failure. Expiry is the caller's to judge.
+  virtual StoreResult FindSession(std::string_view idHash, SessionRecord& session) = 0;
+  virtual StoreResult TouchSession(std::string_view idHash, int64_t seenMs) = 0;
+  virtual StoreResult DeleteSession(std::string_view idHash) = 0;
+  // Deletes every session of the account but the one under `keepIdHash` (may be empty).
+  virtual StoreResult DeleteOtherSessions(std::string_view account,
+                                          std::string_view keepIdHash) = 0;
+  // Deletes the sessions last seen before `seenBeforeMs` or made before `createdBeforeMs`.
+  virtual StoreResult DeleteExpiredSessions(int64_t seenBeforeMs, int64_t createdBeforeMs) = 0;
+
+  // Invitations to make an account, kept under a hash of their token; each is good once, until
+  // `expiresMs`. AddInvitation also forgets the invitations that expired before `nowMs`.
+  virtual StoreResult AddInvitation(std::string_view tokenHash, std::string_view account,
+                                    int64_t expiresMs, int64_t nowMs) = 0;
+  // kDone with the invited `account`, or kNotFound when the token is unknown, used or expired.
+  virtual StoreResult FindInvitation(std::string_view tokenHash, int64_t nowMs,
+                                     std::string& account) = 0;
+  // In one transaction, uses up the invitation and makes its account with `hash`: kDone with
+  // `account` set; kNotFound when the token is unknown, used or expired; kExists when the name
+  // was taken meanwhile (the invitation stays as it was); or a failure.
+  virtual StoreResult RedeemInvitation(std::string_view tokenHash, int64_t nowMs,
+                                       const PasswordHash& hash, std::string& account) = 0;
 
  protected:
   AccountStore() = default;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "service/account_store.h"
+#include "service/invitations.h"
 #include "service/password_hash.h"
 #include "service/query.h"
 #include "service/server.h"
@@ -27,6 +29,8 @@ constexpr const char* kUsage =
     "                     [--trusted-proxy ADDRESS[,ADDRESS...]]\n"
     "  step-service account add NAME --db STORE   (password on standard input)\n"
     "  step-service account list --db STORE\n"
+    "  step-service account invite NAME --db STORE [--days N] [--url https://HOST]\n"
+    "                     (prints a one-time link where NAME chooses a password; 7 days)\n"
     "  step-service steps NAME --db STORE\n"
     "STORE is a SQLite file (made when missing) or a PostgreSQL URI, postgresql://...\n"
     "PORT 0 picks a free port; the one chosen is printed as \"listening on HOST:PORT\".\n";
@@ -79,12 +83,23 @@ bool CheckOptions(const Arguments& arguments, const std::vector<std::string>& re
 }
 
 // Account names travel in the query as UTF-8 and appear in logs: printable UTF-8, bounded.
+// Says so when `name` is not.
 bool IsAcceptableName(const std::string& name) {
-  if (name.empty() || name.size() > kMaxParameterBytes || !IsValidUtf8(name)) return false;
-  for (const char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  bool acceptable = !name.empty() && name.size() <= kMaxParameterBytes && IsValidUtf8(name);
+  for (const char c : name) acceptable &= static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
+  if (!acceptable) {
+    std::fprintf(stderr, "step-service: an account name is 1 to %zu bytes of printable UTF-8\n",
+                 kMaxParameterBytes);
   }
-  return true;
+  return acceptable;
+}
+
+// The exit status of a command that made something for the account `name`.
+int MadeStatus(StoreResult result, const std::string& name) {
+  if (result == StoreResult::kExists) {
+    std::fprintf(stderr, "step-service: account %s exists already\n", name.c_str());
+  }
+  return result == StoreResult::kDone ? 0 : 1;
 }
 
 // The first line of standard input, without its line end; the terminal does not echo it.
@@ -107,11 +122,7 @@ bool ReadPassword(std::string& password) {
 }
 
 int AddAccount(const std::string& name, const std::string& location) {
-  if (!IsAcceptableName(name)) {
-    std::fprintf(stderr, "step-service: an account name is 1 to %zu bytes of printable UTF-8\n",
-                 kMaxParameterBytes);
-    return 1;
-  }
+  if (!IsAcceptableName(name)) return 1;
   std::string password;
   if (!ReadPassword(password) || password.empty() || password.size() > kMaxParameterBytes ||
       !IsValidUtf8(password)) {
@@ -128,15 +139,36 @@ int AddAccount(const std::string& name, const std::string& location) {
     std::fputs("step-service: cannot hash the password\n", stderr);
     return 1;
   }
-  switch (store->AddAccount(name, *hash)) {
-    case StoreResult::kDone:
-      return 0;
-    case StoreResult::kExists:
-      std::fprintf(stderr, "step-service: account %s exists already\n", name.c_str());
-      return 1;
-    default:
-      return 1;
+  return MadeStatus(store->AddAccount(name, *hash), name);
+}
+
+int InviteAccount(const std::string& name, const Arguments& arguments) {
+  if (!IsAcceptableName(name)) return 1;
+  int days = 7;
+  if (arguments.options.contains("days")) {
+    const std::string& text = arguments.options.at("days");
+    if (text.empty() || text.size() > 3 ||
+        text.find_first_not_of("0123456789") != std::string::npos || std::stoi(text) < 1 ||
+        std::stoi(text) > 365) {
+      return Usage("--days takes a number from 1 to 365");
+    }
+    days = std::stoi(text);
   }
+  std::string url = arguments.options.contains("url") ? arguments.options.at("url") : "";
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  const auto store = AccountStore::Open(arguments.options.at("db"), true);
+  if (!store) return 1;
+  const auto now = std::chrono::system_clock::now();
+  std::string token;
+  const StoreResult invited = Invite(*store, name, now, now + std::chrono::days(days), token);
+  if (invited == StoreResult::kDone) {
+    std::printf("%s%s%s\n", url.c_str(), std::string(kJoinPath).c_str(), token.c_str());
+    std::fprintf(stderr,
+                 "step-service: the link above lets %s choose a password, once, within %d "
+                 "day%s\n",
+                 name.c_str(), days, days == 1 ? "" : "s");
+  }
+  return MadeStatus(invited, name);
 }
 
 int ListAccounts(const std::string& location) {
@@ -154,7 +186,7 @@ int ListSteps(const std::string& name, const std::string& location) {
   const auto store = AccountStore::Open(location, false);
   if (!store) return 1;
   std::vector<DayRecord> days;
-  switch (store->ListSteps(name, days)) {
+  switch (store->ListSteps(name, {}, days)) {
     case StoreResult::kDone:
       for (const auto& day : days) {
         std::printf("%s\t%d\t%s\n", day.day.c_str(), day.steps, day.setAt.c_str());
@@ -185,10 +217,10 @@ bool ParseListen(const std::string& text, std::string& host, int& port) {
 
 int RunServe(const Arguments& arguments) {
   std::string complaint;
-  if (!CheckOptions(arguments, {"listen", "cert", "key", "db"},
-                    {"port-file", "idle-timeout", "request-timeout", "max-connections",
-                     "trusted-proxy"},
-                    complaint)) {
+  if (!CheckOptions(
+          arguments, {"listen", "cert", "key", "db"},
+          {"port-file", "idle-timeout", "request-timeout", "max-connections", "trusted-proxy"},
+          complaint)) {
     return Usage(complaint);
   }
   ServeOptions options;
@@ -198,8 +230,7 @@ int RunServe(const Arguments& arguments) {
   options.certFile = arguments.options.at("cert");
   options.keyFile = arguments.options.at("key");
   options.dbFile = arguments.options.at("db");
-  if (arguments.options.contains("port-file"))
-    options.portFile = arguments.options.at("port-file");
+  if (arguments.options.contains("port-file")) options.portFile = arguments.options.at("port-file");
   // Each number option: 1 to 9999 (seconds) or 1 to 99999 (connections).
   const struct {
     const char* name;
@@ -244,6 +275,10 @@ int RunCommandLine(int argc, char** argv) {
 
   if (words == std::vector<std::string>{"serve"}) return RunServe(arguments);
 
+  if (words.size() == 3 && words[0] == "account" && words[1] == "invite") {
+    if (!CheckOptions(arguments, {"db"}, {"days", "url"}, complaint)) return Usage(complaint);
+    return InviteAccount(words[2], arguments);
+  }
   if (!CheckOptions(arguments, {"db"}, {}, complaint)) return Usage(complaint);
   const std::string& location = arguments.options.at("db");
   if (words.size() == 3 && words[0] == "account" && words[1] == "add") {

@@ -6,6 +6,7 @@ namespace step_service {
 //                    [--port-file FILE] [--idle-timeout SECONDS] [--trusted-proxy A[,B...]]
 // step-service account add NAME --db STORE     (password: first line of standard input)
 // step-service account list --db STORE
+// step-service account invite NAME --db STORE [--days N] [--url BASE]   (prints /join/TOKEN)
 // step-service steps NAME --db STORE           (recorded days, newest first)
 // STORE is a SQLite file or a postgresql:// URI.
 // Returns the exit status: 0 done, 1 failed, 2 wrong usage.

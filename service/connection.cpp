@@ -16,6 +16,7 @@
 #include "service/request_log.h"
 #include "service/routes.h"
 #include "service/source_address.h"
+#include "service/work.h"
 
 namespace step_service {
 namespace {
@@ -33,56 +34,77 @@ constexpr auto kCloseTimeout = std::chrono::seconds(1);
 
 std::string_view View(beast::string_view text) { return {text.data(), text.size()}; }
 
-struct SubmissionResult {
-  Reply reply;
-  std::string account;
-};
-
-// Runs the submission on the hash pool and resumes with its result on this connection's
-// executor; a full pool answers 503 at once.
-asio::awaitable<SubmissionResult> SubmitOnPool(ConnectionParts& parts, std::string query,
-                                               std::string source) {
+// Runs the work's job on its pool and resumes with the answer on this connection's executor; a
+// full pool answers with the work's busy reply at once.
+asio::awaitable<Handled> RunOnPool(Work work) {
   const auto executor = co_await asio::this_coro::executor;
-  co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(SubmissionResult)>(
-      [&parts, executor](auto handler, std::string query, std::string source) {
+  co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(Handled)>(
+      [executor](auto handler, Work work) {
         using Handler = decltype(handler);
         auto waiting = std::make_shared<Handler>(std::move(handler));
         // Resumes the connection on its own thread; the handler is moved out there, so it is
         // also destroyed there.
-        auto resume = [waiting, executor](SubmissionResult result) {
+        auto resume = [waiting, executor](Handled result) {
           asio::post(executor, [waiting, result = std::move(result)]() mutable {
             Handler handler = std::move(*waiting);
             handler(std::move(result));
           });
         };
         // Keeps the I/O loop running while the job is away on the pool.
-        auto work = asio::make_work_guard(executor);
+        auto guard = asio::make_work_guard(executor);
         std::chrono::seconds retryAfter{0};
-        const bool queued = parts.pool.TryPost(
-            [&parts, resume, work, query = std::move(query),
-             source = std::move(source)](ScryptArea& area) {
-              SubmissionResult result;
-              result.reply = parts.desk.Submit(query, source, area, result.account);
-              resume(std::move(result));
-            },
+        const bool queued = work.pool->TryPost(
+            [resume, guard, job = std::move(work.job)](ScryptArea& area) { resume(job(area)); },
             retryAfter);
-        if (!queued) resume({OutcomeReply(Outcome::kBusy, retryAfter), {}});
+        if (!queued) resume({work.busy(retryAfter), {}});
       },
-      asio::use_awaitable, std::move(query), std::move(source));
+      asio::use_awaitable, std::move(work));
 }
 
-http::response<http::string_body> Response(const Reply& reply, const Route& route,
-                                           unsigned version) {
+// The work of a submission on the hash pool.
+Work SubmissionWork(ConnectionParts& parts, std::string query, std::string source) {
+  Work work;
+  work.pool = &parts.pool;
+  work.job = [&parts, query = std::move(query), source = std::move(source)](ScryptArea& area) {
+    Handled handled;
+    handled.reply = parts.desk.Submit(query, source, area, handled.account);
+    return handled;
+  };
+  work.busy = [](std::chrono::seconds retryAfter) {
+    return OutcomeReply(Outcome::kBusy, retryAfter);
+  };
+  return work;
+}
+
+// What the front door reads of a request.
+WebRequest FrontDoorRequest(const http::request<http::string_body>& request, std::string source) {
+  WebRequest web;
+  web.method = View(request.method_string());
+  web.target = View(request.target());
+  web.host = View(request[http::field::host]);
+  web.origin = View(request[http::field::origin]);
+  web.referer = View(request[http::field::referer]);
+  web.fetchSite = View(request["Sec-Fetch-Site"]);
+  web.contentType = View(request[http::field::content_type]);
+  web.cookie = View(request[http::field::cookie]);
+  web.body = request.body();
+  web.source = std::move(source);
+  return web;
+}
+
+// The reply's body is moved into the response.
+http::response<http::string_body> Response(Reply& reply, const Route& route, unsigned version) {
   http::response<http::string_body> response(static_cast<http::status>(reply.status), version);
-  response.set(http::field::content_type, "application/json; charset=utf-8");
-  response.set(http::field::cache_control, "no-store");
+  response.set(http::field::content_type, reply.contentType);
+  response.set(http::field::cache_control, reply.cacheControl);
+  for (const auto& [name, value] : reply.headers) response.insert(name, value);
   if (reply.retryAfter.count() > 0) {
     response.set(http::field::retry_after, std::to_string(reply.retryAfter.count()));
   }
   if (!route.allow.empty()) {
     response.set(http::field::allow, beast::string_view(route.allow.data(), route.allow.size()));
   }
-  response.body() = reply.body;
+  response.body() = std::move(reply.body);
   response.prepare_payload();
   // A reply to HEAD says how long the body would be, and sends none.
   if (route.headOnly) response.body().clear();
@@ -153,7 +175,7 @@ asio::awaitable<void> ServeConnection(asio::ip::tcp::socket socket, ConnectionPa
 
     RequestLine line;
     Route route;
-    SubmissionResult result;
+    Handled result;
     unsigned version = 11;
     if (!error) {
       const auto& request = parser.get();
@@ -161,12 +183,17 @@ asio::awaitable<void> ServeConnection(asio::ip::tcp::socket socket, ConnectionPa
       line.method = View(request.method_string());
       route = RouteRequest(line.method, View(request.target()));
       line.path = PathOf(View(request.target()));
-      if (route.submission) {
-        const std::string client = ClientAddress(
-            source, View(request["X-Forwarded-For"]), parts.trustedProxies);
-        result = co_await SubmitOnPool(parts, std::string(route.query), client);
+      std::string client =
+          ClientAddress(source, View(request["X-Forwarded-For"]), parts.trustedProxies);
+      Work work = route.submission ? SubmissionWork(parts, std::string(route.query), client)
+                  : route.frontDoor
+                      ? parts.frontDoor.Take(FrontDoorRequest(request, std::move(client)))
+                      : Ready(route.reply);
+      // An if rather than ?: : GCC 12 runs a co_await inside a conditional expression either way.
+      if (work.ready) {
+        result = std::move(*work.ready);
       } else {
-        result.reply = route.reply;
+        result = co_await RunOnPool(std::move(work));
       }
     } else if (IsMalformed(error)) {
       result.reply = OutcomeReply(Outcome::kBadRequest);

@@ -9,11 +9,12 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <chrono>
 #include <string>
-#include <vector>
 #include <unordered_set>
+#include <vector>
 
 #include "service/hash_pool.h"
 #include "service/submission.h"
+#include "service/web/front_door.h"
 
 namespace step_service {
 
@@ -55,7 +56,8 @@ class Connections {
 struct ConnectionParts {
   boost::asio::ssl::context& tls;
   SubmissionDesk& desk;
-  HashPool& pool;
+  HashPool& pool;  // the password hash, and the submission around it
+  FrontDoor& frontDoor;
   Connections& connections;
   std::chrono::seconds idleTimeout;
   std::chrono::seconds requestTimeout;
@@ -64,7 +66,8 @@ struct ConnectionParts {
 
 // Serves one accepted connection: TLS handshake, then requests one after the other (pipelined
 // ones in order) until the client closes, a deadline passes, or the service stops. A
-// submission runs on the hash pool while the I/O thread serves the others.
+// submission runs on the hash pool, and what waits for the store on the store's pool, while the
+// I/O thread serves the others.
 boost::asio::awaitable<void> ServeConnection(boost::asio::ip::tcp::socket socket,
                                              ConnectionParts& parts);
 

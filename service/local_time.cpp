@@ -15,4 +15,8 @@ LocalStamp LocalStampNow() {
   return {day, timestamp};
 }
 
+int64_t EpochMilliseconds(std::chrono::system_clock::time_point time) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+}
+
 }  // namespace step_service

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace step_service {
@@ -11,5 +13,8 @@ struct LocalStamp {
 };
 
 LocalStamp LocalStampNow();
+
+// `time` in milliseconds since the Unix epoch, as the store keeps times.
+int64_t EpochMilliseconds(std::chrono::system_clock::time_point time);
 
 }  // namespace step_service

@@ -98,8 +98,8 @@ STEP_SERVICE_UNCHECKED void RoMix(uint32_t* b, uint64_t n, uint32_t r, uint32_t*
 bool Pbkdf2(std::string_view password, const unsigned char* salt, size_t saltBytes,
             unsigned char* out, size_t outBytes) {
   return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt,
-                           static_cast<int>(saltBytes), 1, EVP_sha256(),
-                           static_cast<int>(outBytes), out) == 1;
+                           static_cast<int>(saltBytes), 1, EVP_sha256(), static_cast<int>(outBytes),
+                           out) == 1;
 }
 
 bool CostInRange(ScryptCost cost) {
@@ -120,8 +120,8 @@ bool Scrypt(std::string_view password, std::string_view salt, ScryptCost cost, S
   if (!CostInRange(cost)) return false;
   const size_t chunkWords = 32 * cost.r;
   std::vector<unsigned char> b(size_t{cost.p} * chunkWords * 4);
-  if (!Pbkdf2(password, reinterpret_cast<const unsigned char*>(salt.data()), salt.size(),
-              b.data(), b.size())) {
+  if (!Pbkdf2(password, reinterpret_cast<const unsigned char*>(salt.data()), salt.size(), b.data(),
+              b.size())) {
     return false;
   }
   uint32_t* v = area.Reserve((cost.n + 2) * chunkWords);
@@ -145,14 +145,19 @@ bool Scrypt(std::string_view password, std::string_view salt, ScryptCost cost, S
   return derived;
 }
 
-std::optional<PasswordHash> HashPassword(std::string_view password, ScryptCost cost) {
+std::optional<PasswordHash> HashPassword(std::string_view password, ScryptArea& area,
+                                         ScryptCost cost) {
   PasswordHash result{std::string(kSaltBytes, '\0'), std::string(kHashBytes, '\0'), cost};
   if (RAND_bytes(reinterpret_cast<unsigned char*>(result.salt.data()), kSaltBytes) != 1) {
     return std::nullopt;
   }
-  ScryptArea area;
   if (!Scrypt(password, result.salt, cost, area, result.hash)) return std::nullopt;
   return result;
+}
+
+std::optional<PasswordHash> HashPassword(std::string_view password, ScryptCost cost) {
+  ScryptArea area;
+  return HashPassword(password, area, cost);
 }
 
 bool VerifyPassword(std::string_view password, const PasswordHash& stored, ScryptArea& area) {

@@ -40,8 +40,11 @@ class ScryptArea {
   std::vector<uint32_t> words_;
 };
 
-// Hashes `password` with a fresh random salt in an area of its own; nothing when the cost is
-// out of range or OpenSSL fails.
+// Hashes `password` with a fresh random salt, working in `area`; nothing when the cost is out
+// of range or OpenSSL fails.
+std::optional<PasswordHash> HashPassword(std::string_view password, ScryptArea& area,
+                                         ScryptCost cost = kDefaultScryptCost);
+// The same in an area of its own, for callers outside the hashing pool.
 std::optional<PasswordHash> HashPassword(std::string_view password,
                                          ScryptCost cost = kDefaultScryptCost);
 

@@ -12,12 +12,15 @@ int HexValue(char c) {
   return -1;
 }
 
-// Decodes one key or value; a fault leaves `out` unspecified.
-QueryFault Decode(std::string_view piece, std::string& out) {
+// Decodes one key or value; a fault leaves `out` unspecified. In a form's body '+' is a space;
+// in a URL's query it is itself.
+QueryFault Decode(std::string_view piece, bool plusIsSpace, std::string& out) {
   out.clear();
   for (size_t i = 0; i < piece.size(); ++i) {
     char c = piece[i];
-    if (c == '%') {
+    if (c == '+' && plusIsSpace) {
+      c = ' ';
+    } else if (c == '%') {
       if (i + 2 >= piece.size()) return QueryFault::kBadEncoding;
       const int high = HexValue(piece[i + 1]);
       const int low = HexValue(piece[i + 2]);
@@ -32,38 +35,54 @@ QueryFault Decode(std::string_view piece, std::string& out) {
   return QueryFault::kNone;
 }
 
-}  // namespace
-
-SubmissionQuery ParseSubmissionQuery(std::string_view rawQuery) {
-  SubmissionQuery query;
+// Decodes each key=value piece of `raw` and hands it to `take`, which may answer a fault; stops
+// at the first fault.
+QueryFault ForEachPair(std::string_view raw, bool plusIsSpace,
+                       const std::function<QueryFault(std::string&, std::string&)>& take) {
   std::string key;
   std::string value;
-  while (!rawQuery.empty() && query.fault == QueryFault::kNone) {
-    const size_t amp = rawQuery.find('&');
-    const std::string_view piece = rawQuery.substr(0, amp);
-    rawQuery = amp == std::string_view::npos ? std::string_view() : rawQuery.substr(amp + 1);
+  while (!raw.empty()) {
+    const size_t amp = raw.find('&');
+    const std::string_view piece = raw.substr(0, amp);
+    raw = amp == std::string_view::npos ? std::string_view() : raw.substr(amp + 1);
     if (piece.empty()) continue;
 
     const size_t eq = piece.find('=');
     const std::string_view rawValue =
         eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1);
-    if ((query.fault = Decode(piece.substr(0, eq), key)) != QueryFault::kNone) break;
-    if ((query.fault = Decode(rawValue, value)) != QueryFault::kNone) break;
+    QueryFault fault = Decode(piece.substr(0, eq), plusIsSpace, key);
+    if (fault == QueryFault::kNone) fault = Decode(rawValue, plusIsSpace, value);
+    if (fault == QueryFault::kNone) fault = take(key, value);
+    if (fault != QueryFault::kNone) return fault;
+  }
+  return QueryFault::kNone;
+}
 
+}  // namespace
+
+SubmissionQuery ParseSubmissionQuery(std::string_view rawQuery) {
+  SubmissionQuery query;
+  query.fault = ForEachPair(rawQuery, false, [&](std::string& key, std::string& value) {
     std::optional<std::string>* slot = key == "user"       ? &query.user
                                        : key == "password" ? &query.password
                                        : key == "step"     ? &query.step
                                                            : nullptr;
-    if (slot == nullptr) continue;
-    if (slot->has_value()) {
-      query.fault = QueryFault::kRepeated;
-    } else if (value.size() > kMaxParameterBytes) {
-      query.fault = QueryFault::kTooLong;
-    } else {
-      *slot = value;
-    }
-  }
+    if (slot == nullptr) return QueryFault::kNone;
+    if (slot->has_value()) return QueryFault::kRepeated;
+    if (value.size() > kMaxParameterBytes) return QueryFault::kTooLong;
+    *slot = std::move(value);
+    return QueryFault::kNone;
+  });
   return query;
+}
+
+QueryFault ParseForm(std::string_view body, FormFields& fields) {
+  fields.clear();
+  return ForEachPair(body, true, [&](std::string& key, std::string& value) {
+    if (value.size() > kMaxParameterBytes) return QueryFault::kTooLong;
+    return fields.emplace(std::move(key), std::move(value)).second ? QueryFault::kNone
+                                                                   : QueryFault::kRepeated;
+  });
 }
 
 std::optional<int> ParseStepCount(std::string_view text) {

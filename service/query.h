@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +34,12 @@ struct SubmissionQuery {
 // each piece with RFC 3986 percent-decoding ('+' stays '+'). Keys other than user, password and
 // step are ignored. On any fault the values are not to be used.
 SubmissionQuery ParseSubmissionQuery(std::string_view rawQuery);
+
+// The fields of an application/x-www-form-urlencoded body (a form's POST): split at '&' and '=',
+// percent-decoded with '+' as a space. kRepeated when a name comes twice, kTooLong for a value
+// over kMaxParameterBytes; on any fault the fields are not to be used.
+using FormFields = std::map<std::string, std::string, std::less<>>;
+QueryFault ParseForm(std::string_view body, FormFields& fields);
 
 // The step count when `text` is a plain decimal integer from 0 to kMaxSteps (digits only, no
 // sign or spaces); nothing otherwise.

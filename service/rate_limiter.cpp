@@ -2,16 +2,13 @@
 
 #include <algorithm>
 
+#include "service/local_time.h"
 #include "service/source_address.h"
 
 namespace step_service {
 namespace {
 
 using std::chrono::milliseconds;
-
-int64_t Milliseconds(RateLimiter::Clock::time_point time) {
-  return std::chrono::duration_cast<milliseconds>(time.time_since_epoch()).count();
-}
 
 // The two kinds of key cannot meet: a source key holds no '|' and the prefixes differ.
 std::string AccountKey(std::string_view account, std::string_view source) {
@@ -32,7 +29,7 @@ StoreResult RateLimiter::WaitFor(const std::string& key, int limit, Clock::time_
                                  Clock::duration& wait) {
   std::optional<int64_t> at;
   const StoreResult found =
-      store_.FindRecentFailure(key, limit, Milliseconds(now - limits_.window), at);
+      store_.FindRecentFailure(key, limit, EpochMilliseconds(now - limits_.window), at);
   if (found != StoreResult::kDone) return found;
   // The attempt frees up when the limit-th newest failure ages out of the window.
   if (at) wait = std::max(wait, milliseconds(*at) + limits_.window - now.time_since_epoch());
@@ -50,8 +47,8 @@ StoreResult RateLimiter::RetryAfter(std::string_view account, std::string_view s
 
 StoreResult RateLimiter::RecordFailure(std::string_view account, std::string_view source,
                                        Clock::time_point now) {
-  const int64_t at = Milliseconds(now);
-  const int64_t forgetBefore = Milliseconds(now - limits_.window);
+  const int64_t at = EpochMilliseconds(now);
+  const int64_t forgetBefore = EpochMilliseconds(now - limits_.window);
   const StoreResult result = store_.RecordFailure(AccountKey(account, source), at, forgetBefore);
   if (result != StoreResult::kDone) return result;
   return store_.RecordFailure(SourceOnlyKey(source), at, forgetBefore);

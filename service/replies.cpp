@@ -44,6 +44,36 @@ OutcomeText TextOf(Outcome outcome) {
       return {503, 5030, "busy", "服务器繁忙，请稍后再试"};
     case Outcome::kStoreUnavailable:
       return {503, 5031, "store-unavailable", "服务暂时无法保存数据，请稍后再试"};
+    case Outcome::kPage:
+      return {200, 0, "page", ""};
+    case Outcome::kSignedIn:
+      return {200, 0, "signed-in", "登录成功"};
+    case Outcome::kSignedOut:
+      return {200, 0, "signed-out", "已退出登录"};
+    case Outcome::kPasswordChanged:
+      return {200, 0, "password-changed", "密码已修改，其他设备上的登录已退出"};
+    case Outcome::kJoined:
+      return {200, 0, "joined", "帐号已创建，请登录"};
+    case Outcome::kHistory:
+      return {200, 0, "history", ""};
+    case Outcome::kNotSignedIn:
+      return {401, 2003, "not-signed-in", "请先登录"};
+    case Outcome::kCrossSite:
+      return {403, 4030, "cross-site", "请求来源有误，请刷新页面后重试"};
+    case Outcome::kNotJson:
+      return {415, 4150, "not-json", "请求内容须为JSON（Content-Type: application/json）"};
+    case Outcome::kBadDays:
+      return {400, 1007, "bad-days", "days须为1到366之间的整数"};
+    case Outcome::kWrongCurrentPassword:
+      return {401, 2004, "wrong-current-password", "当前密码错误"};
+    case Outcome::kPasswordsDiffer:
+      return {400, 1008, "passwords-differ", "两次输入的新密码不一致"};
+    case Outcome::kBadNewPassword:
+      return {400, 1009, "bad-new-password", "新密码至少须有8个字符，且不超过1024字节"};
+    case Outcome::kBadInvitation:
+      return {410, 4100, "bad-invitation", "邀请链接无效、已用过或已过期"};
+    case Outcome::kNameTaken:
+      return {409, 4090, "name-taken", "该帐号已存在"};
     case Outcome::kServerError:
       break;
   }
@@ -63,7 +93,12 @@ Reply AcceptedReply(std::string_view user, int step, std::string_view date) {
   const OutcomeText text = TextOf(Outcome::kAccepted);
   const std::string data = "{\"user\":" + JsonString(user) + ",\"step\":" + std::to_string(step) +
                            ",\"date\":" + JsonString(date) + "}";
-  return {text.status, Envelope(text.code, text.msg, data), Outcome::kAccepted, {}};
+  Reply reply;
+  reply.status = text.status;
+  reply.body = Envelope(text.code, text.msg, data);
+  reply.outcome = Outcome::kAccepted;
+  reply.message = text.msg;
+  return reply;
 }
 
 Reply OutcomeReply(Outcome outcome, std::chrono::seconds retryAfter) {
@@ -73,7 +108,21 @@ Reply OutcomeReply(Outcome outcome, std::chrono::seconds retryAfter) {
     const auto minutes = (retryAfter.count() + 59) / 60;
     msg = "密码错误次数过多，请" + std::to_string(minutes) + "分钟后再试";
   }
-  return {text.status, Envelope(text.code, msg, {}), outcome, retryAfter};
+  Reply reply;
+  reply.status = text.status;
+  reply.body = Envelope(text.code, msg, {});
+  reply.outcome = outcome;
+  reply.retryAfter = retryAfter;
+  reply.message = std::move(msg);
+  return reply;
+}
+
+Reply MethodNotAllowedReply(std::string_view allowed) {
+  Reply reply = OutcomeReply(Outcome::kMethodNotAllowed);
+  reply.message = "请求方法有误，请使用" + std::string(allowed);
+  reply.body = Envelope(TextOf(Outcome::kMethodNotAllowed).code, reply.message, {});
+  reply.headers.emplace_back("Allow", allowed);
+  return reply;
 }
 
 const char* OutcomeName(Outcome outcome) { return TextOf(outcome).name; }

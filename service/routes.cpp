@@ -1,8 +1,13 @@
 #include "service/routes.h"
 
+#include "service/invitations.h"
+
 namespace step_service {
 
-std::string_view PathOf(std::string_view target) { return target.substr(0, target.find('?')); }
+std::string_view PathOf(std::string_view target) {
+  const std::string_view path = target.substr(0, target.find('?'));
+  return path.rfind(kJoinPath, 0) == 0 ? std::string_view("/join/*") : path;
+}
 
 Route RouteRequest(std::string_view method, std::string_view target) {
   Route route;
@@ -22,7 +27,7 @@ Route RouteRequest(std::string_view method, std::string_view target) {
     }
     route.allow = "GET, HEAD";
   } else {
-    route.reply = OutcomeReply(Outcome::kNotFound);
+    route.frontDoor = true;
     return route;
   }
   route.reply = OutcomeReply(Outcome::kMethodNotAllowed);

@@ -22,6 +22,7 @@
 #include "service/hash_pool.h"
 #include "service/rate_limiter.h"
 #include "service/request_log.h"
+#include "service/sessions.h"
 #include "service/submission.h"
 
 namespace step_service {
@@ -33,6 +34,9 @@ using asio::ip::tcp;
 // A submission that would wait longer than this for the hash is refused with 503 at once.
 // Kept well below the two seconds a client should wait at most for an answer.
 constexpr auto kMaxQueuedWork = std::chrono::milliseconds(1000);
+// Threads that wait for the store on behalf of the pages and the history API, so that a slow
+// store never holds up the I/O thread.
+constexpr size_t kStoreThreads = 4;
 constexpr size_t kDefaultMaxConnections = 2048;
 // Descriptors kept free for the store, the log and the process itself.
 constexpr rlim_t kSpareDescriptors = 64;
@@ -113,10 +117,10 @@ bool Listen(tcp::acceptor& acceptor, const ServeOptions& options) {
 int Serve(const ServeOptions& options) {
   // A client that hangs up mid-reply must not kill the process.
   signal(SIGPIPE, SIG_IGN);
-  const size_t maxConnections = std::min(
-      ConnectionsTheLimitAllows(), options.maxConnections > 0
-                                       ? static_cast<size_t>(options.maxConnections)
-                                       : kDefaultMaxConnections);
+  const size_t maxConnections =
+      std::min(ConnectionsTheLimitAllows(), options.maxConnections > 0
+                                                ? static_cast<size_t>(options.maxConnections)
+                                                : kDefaultMaxConnections);
 
   asio::ssl::context tls(asio::ssl::context::tls_server);
   if (!SetUpTls(tls, options)) {
@@ -128,6 +132,7 @@ int Serve(const ServeOptions& options) {
   if (!store) return 1;
   RateLimiter limiter(*store, BackOffLimits{});
   SubmissionDesk desk(*store, limiter);
+  Sessions sessions(*store);
 
   // One thread does all the network work; the hashing (and the store) runs on the pool. The
   // pool is declared after the desk so that it finishes its jobs before the desk goes.
@@ -144,10 +149,13 @@ int Serve(const ServeOptions& options) {
     return 1;
   }
   HashPool pool(0, kMaxQueuedWork);
+  HashPool storeWork(kStoreThreads, kMaxQueuedWork);
+  FrontDoor frontDoor({*store, desk, sessions}, pool, storeWork);
   Connections connections(maxConnections);
   ConnectionParts parts{tls,
                         desk,
                         pool,
+                        frontDoor,
                         connections,
                         std::chrono::seconds(options.idleTimeoutSeconds),
                         std::chrono::seconds(options.requestTimeoutSeconds),

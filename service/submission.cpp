@@ -32,15 +32,13 @@ void SpendOneHash(std::string_view password, ScryptArea& area) {
   if (decoy) VerifyPassword(password, *decoy, area);
 }
 
-// A store that cannot be reached is a passing state (its server restarting): say so and when
-// to come back; anything else is the server's fault.
+}  // namespace
+
 Reply StoreFailureReply(StoreResult result) {
   return result == StoreResult::kUnavailable
              ? OutcomeReply(Outcome::kStoreUnavailable, kStoreRetryAfter)
              : OutcomeReply(Outcome::kServerError);
 }
-
-}  // namespace
 
 SubmissionDesk::SubmissionDesk(AccountStore& store, RateLimiter& limiter)
     : store_(store), limiter_(limiter) {}
@@ -49,8 +47,8 @@ std::mutex& SubmissionDesk::LockFor(std::string_view account) {
   return accountLocks_[std::hash<std::string_view>{}(account) % accountLocks_.size()];
 }
 
-Reply SubmissionDesk::Submit(std::string_view rawQuery, std::string_view source,
-                             ScryptArea& area, std::string& account) {
+Reply SubmissionDesk::Submit(std::string_view rawQuery, std::string_view source, ScryptArea& area,
+                             std::string& account) {
   account.clear();
   const SubmissionQuery query = ParseSubmissionQuery(rawQuery);
   if (query.fault != QueryFault::kNone) return OutcomeReply(OutcomeOf(query.fault));
@@ -59,14 +57,16 @@ Reply SubmissionDesk::Submit(std::string_view rawQuery, std::string_view source,
   if (account.empty() || password.empty()) return OutcomeReply(Outcome::kMissingCredentials);
   const std::optional<int> steps = ParseStepCount(query.step.value_or(""));
   if (!steps) return OutcomeReply(Outcome::kBadStep);
+  if (auto refusal = CheckPassword(account, password, source, area)) return *refusal;
+  return Record(account, *steps);
+}
 
+std::optional<Reply> SubmissionDesk::CheckPassword(std::string_view account,
+                                                   std::string_view password,
+                                                   std::string_view source, ScryptArea& area) {
+  if (account.empty() || password.empty()) return OutcomeReply(Outcome::kMissingCredentials);
   std::lock_guard lock(LockFor(account));
-  RateLimiter::Clock::duration wait{};
-  const StoreResult checked = limiter_.RetryAfter(account, source, RateLimiter::Clock::now(), wait);
-  if (checked != StoreResult::kDone) return StoreFailureReply(checked);
-  if (wait > RateLimiter::Clock::duration::zero()) {
-    return OutcomeReply(Outcome::kTooManyAttempts, std::chrono::ceil<std::chrono::seconds>(wait));
-  }
+  if (auto refusal = BackOffRefusal(account, source)) return refusal;
 
   PasswordHash stored;
   bool signedIn = false;
@@ -86,11 +86,33 @@ Reply SubmissionDesk::Submit(std::string_view rawQuery, std::string_view source,
     return OutcomeReply(Outcome::kWrongCredentials);
   }
   limiter_.RecordSuccess(account, source);
+  return std::nullopt;
+}
 
+Reply SubmissionDesk::RecordToday(std::string_view account, std::string_view source,
+                                  std::string_view stepText) {
+  const std::optional<int> steps = ParseStepCount(stepText);
+  if (!steps) return OutcomeReply(Outcome::kBadStep);
+  if (auto refusal = BackOffRefusal(account, source)) return *refusal;
+  return Record(account, *steps);
+}
+
+std::optional<Reply> SubmissionDesk::BackOffRefusal(std::string_view account,
+                                                    std::string_view source) {
+  RateLimiter::Clock::duration wait{};
+  const StoreResult checked = limiter_.RetryAfter(account, source, RateLimiter::Clock::now(), wait);
+  if (checked != StoreResult::kDone) return StoreFailureReply(checked);
+  if (wait > RateLimiter::Clock::duration::zero()) {
+    return OutcomeReply(Outcome::kTooManyAttempts, std::chrono::ceil<std::chrono::seconds>(wait));
+  }
+  return std::nullopt;
+}
+
+Reply SubmissionDesk::Record(std::string_view account, int steps) {
   const LocalStamp now = LocalStampNow();
-  const StoreResult recorded = store_.RecordSteps(account, now.day, *steps, now.timestamp);
+  const StoreResult recorded = store_.RecordSteps(account, now.day, steps, now.timestamp);
   if (recorded != StoreResult::kDone) return StoreFailureReply(recorded);
-  return AcceptedReply(account, *steps, now.day);
+  return AcceptedReply(account, steps, now.day);
 }
 
 }  // namespace step_service

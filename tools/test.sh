@@ -6,6 +6,8 @@
 # build cross-compiled, its unit and integration tests and its installer under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Node.js and npm for the page tests (Node.js 18.16 or later; a machine that has one keeps it).
+command -v npm >/dev/null || tools/install_packages.sh tools/packages-node.txt
 tools/setup.sh
 echo "set-up (packages and build): $SECONDS s"
 suite_start=$SECONDS

@@ -1,9 +1,9 @@
 #include "tests/service/https_client.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
-#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -42,17 +44,37 @@ HttpsClient::HttpsClient(int port, const std::string& sourceAddress)
 
 HttpsClient::~HttpsClient() = default;
 
+std::string HttpReply::Header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (key.size() == name.size() &&
+        std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) ==
+                 std::tolower(static_cast<unsigned char>(b));
+        })) {
+      return value;
+    }
+  }
+  return {};
+}
+
 HttpReply HttpsClient::Send(const std::string& method, const std::string& target) {
+  return Send(HttpRequest{method, target, {}, {}});
+}
+
+HttpReply HttpsClient::Send(const HttpRequest& sent) {
   HttpReply reply;
   httplib::Request request;
-  request.method = method;
-  request.path = target;
+  request.method = sent.method;
+  request.path = sent.target;
+  for (const auto& [name, value] : sent.headers) request.set_header(name, value);
+  request.body = sent.body;
   const httplib::Result result = client_->send(request);
   if (!result) return reply;
   reply.answered = true;
   reply.status = result->status;
   reply.body = result->body;
   reply.retryAfter = result->get_header_value("Retry-After");
+  reply.headers.assign(result->headers.begin(), result->headers.end());
   return reply;
 }
 

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace httplib {
 class SSLClient;
@@ -12,11 +14,25 @@ struct ssl_st;
 
 namespace service_test {
 
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
 struct HttpReply {
   bool answered = false;  // false when no HTTP reply came back
   int status = 0;
   std::string body;
   std::string retryAfter;
+  HeaderList headers;  // by name
+
+  // The first value of the header `name` (any case), empty when there is none.
+  std::string Header(std::string_view name) const;
+};
+
+// A request with headers and a body, e.g. a form's POST.
+struct HttpRequest {
+  std::string method;
+  std::string target;
+  HeaderList headers;
+  std::string body;
 };
 
 // An HTTPS client for the service on 127.0.0.1:port that trusts only the test authority and
@@ -30,6 +46,7 @@ class HttpsClient {
   // `method` on `target` (path and query) sent exactly as given, so tests control the encoding.
   HttpReply Send(const std::string& method, const std::string& target);
   HttpReply Get(const std::string& target) { return Send("GET", target); }
+  HttpReply Send(const HttpRequest& request);
   // GET, repeated after the Retry-After of each 503 (the service sheds load that way) until
   // some other answer comes.
   HttpReply GetWhenTaken(const std::string& target);

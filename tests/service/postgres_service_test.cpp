@@ -75,6 +75,41 @@ TEST_F(PostgresServiceTest, CommandsAndSubmissionsWorkOnTheSharedStore) {
   EXPECT_EQ(RunStepService({"steps", "nobody", "--db", db_}).exitCode, 1);
 }
 
+TEST_F(PostgresServiceTest, SessionsAndInvitationsAreSharedByTheInstances) {
+  const CommandResult invited = RunStepService({"account", "invite", "li", "--db", db_});
+  ASSERT_EQ(invited.exitCode, 0) << invited.err;
+  const std::string token = invited.out.substr(6, 43);
+  RunningService first(db_);
+  RunningService second(db_);
+  HttpsClient one(first.port());
+  HttpsClient other(second.port());
+
+  // Invited on one instance, joined on the other.
+  EXPECT_EQ(one.Get("/join/" + token).status, 200);
+  const HttpReply joined = other.Send(
+      {"POST",
+       "/join",
+       {{"Content-Type", "application/x-www-form-urlencoded"}, {"Sec-Fetch-Site", "same-origin"}},
+       "token=" + token + "&new=chosen-pw-1&again=chosen-pw-1"});
+  EXPECT_EQ(joined.status, 303) << joined.body;
+  EXPECT_EQ(one.Get("/join/" + token).status, 410);
+
+  // Signed in on one, known to the other, signed out there and so on both.
+  const HttpReply signedIn = one.Send({"POST",
+                                       "/api/session",
+                                       {{"Content-Type", "application/json"}},
+                                       R"({"user":"li","password":"chosen-pw-1"})"});
+  ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+  const std::string cookie = signedIn.Header("Set-Cookie").substr(0, 15 + 43);
+  ASSERT_EQ(other.Get(SubmissionTarget("li", "chosen-pw-1", "2468")).status, 200);
+  const HttpRequest history{"GET", "/api/history?days=1", {{"Cookie", cookie}}, {}};
+  const HttpReply days = other.Send(history);
+  EXPECT_EQ(days.status, 200);
+  EXPECT_NE(days.body.find(R"("steps":2468})"), std::string::npos) << days.body;
+  EXPECT_EQ(other.Send({"DELETE", "/api/session", {{"Cookie", cookie}}, {}}).status, 200);
+  EXPECT_EQ(one.Send(history).status, 401);
+}
+
 TEST_F(PostgresServiceTest, DatabaseRestartIsAnswered503AndTheServiceReconnectsByItself) {
   AddAccount("li", "secret");
   RunningService service(db_);

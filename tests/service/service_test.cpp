@@ -208,13 +208,12 @@ TEST_F(StepServiceTest, StoreFilesArePrivateToTheServiceUser) {
   }
 
   // A file left readable by others (an older release, a careless copy) is narrowed on start.
-  std::filesystem::permissions(db_, std::filesystem::perms::group_read |
-                                        std::filesystem::perms::others_read,
-                               std::filesystem::perm_options::add);
+  std::filesystem::permissions(
+      db_, std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+      std::filesystem::perm_options::add);
   RunningService restarted(db_);
   EXPECT_EQ(mode(db_), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  EXPECT_NE(restarted.Log().find("was readable by others (mode 644); now 0600"),
-            std::string::npos)
+  EXPECT_NE(restarted.Log().find("was readable by others (mode 644); now 0600"), std::string::npos)
       << restarted.Log();
 }
 
@@ -226,7 +225,7 @@ TEST_F(StepServiceTest, OtherPathsAndMethodsGetJsonAnswers) {
   const HttpReply health = client.Get("/healthz");
   EXPECT_EQ(health.status, 200);
   EXPECT_EQ(health.body, R"({"code":0,"msg":"服务运行正常"})");
-  for (const char* target : {"/", "/api/mi/", "/api/mix?user=a", "/API/MI"}) {
+  for (const char* target : {"/api/mi/", "/api/mix?user=a", "/API/MI", "/index.html"}) {
     const HttpReply reply = client.Get(target);
     EXPECT_EQ(reply.status, 404) << target;
     EXPECT_EQ(reply.body, R"({"code":4040,"msg":"请求的地址不存在"})") << target;

@@ -1,7 +1,4 @@
 // The store's behaviour, one table of cases run against SQLite and PostgreSQL alike.
-#include <libpq-fe.h>
-#include <sqlite3.h>
-
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -80,7 +77,7 @@ TEST_P(AccountStoreTest, AccountsAndDaysBehaveAlike) {
         break;
       case Op::kListSteps: {
         std::vector<DayRecord> days;
-        EXPECT_EQ(store_->ListSteps(step.name, days), step.expected);
+        EXPECT_EQ(store_->ListSteps(step.name, {}, days), step.expected);
         for (const DayRecord& day : days) {
           listing += day.day + "=" + std::to_string(day.steps) + " ";
           EXPECT_EQ(day.setAt, "2026-12-11T08:00:00+0800");
@@ -124,26 +121,9 @@ TEST_P(AccountStoreTest, TwoInstancesWritingOneDayAtOnceNeitherFailNorLoseTheLas
   ASSERT_EQ(store_->RecordSteps("li", "2026-12-11", 1111, "t"), StoreResult::kDone);
   ASSERT_EQ(other->RecordSteps("li", "2026-12-11", 2222, "t"), StoreResult::kDone);
   std::vector<DayRecord> days;
-  ASSERT_EQ(store_->ListSteps("li", days), StoreResult::kDone);
+  ASSERT_EQ(store_->ListSteps("li", {}, days), StoreResult::kDone);
   ASSERT_EQ(days.size(), 1u);
   EXPECT_EQ(days[0].steps, 2222);
-}
-
-// Runs one SQL statement on the store's data behind its back.
-void ExecuteRaw(StoreKind kind, const std::string& location, const std::string& sql) {
-  if (kind == StoreKind::kSqlite) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(location.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(db);
-    sqlite3_close(db);
-  } else {
-    PGconn* conn = PQconnectdb(location.c_str());
-    PGresult* result = PQexec(conn, sql.c_str());
-    EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << PQerrorMessage(conn);
-    PQclear(result);
-    PQfinish(conn);
-  }
 }
 
 TEST_P(AccountStoreTest, SchemaCarriesItsVersionAndANewerOneIsRefused) {
