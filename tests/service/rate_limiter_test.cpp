@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <thread>
 
 #include "service/source_address.h"
@@ -120,13 +121,18 @@ TEST_P(RateLimiterTest, GuessesAtOnceOnTwoInstancesAreCountedUpToTheLimitExactly
   ASSERT_NE(otherStore, nullptr);
   RateLimiter other(*otherStore, BackOffLimits{5, 20, minutes(10)});
   constexpr int kGuesses = 16;
-  for (int i = 0; i < kGuesses; ++i) EXPECT_EQ(Wait("li", "127.0.0.1", start_), Duration::zero());
+  std::latch checked(kGuesses);
   std::atomic<int> counted{0};
   std::atomic<int> refused{0};
   std::vector<std::thread> guesses;
   for (int i = 0; i < kGuesses; ++i) {
     guesses.emplace_back([&, i] {
-      const Duration wait = Settle("li", "127.0.0.1", false, start_, i % 2 ? &other : nullptr);
+      RateLimiter& limiter = i % 2 ? other : *limiter_;
+      Duration wait{};
+      EXPECT_EQ(limiter.RetryAfter("li", "127.0.0.1", start_, wait), StoreResult::kDone);
+      EXPECT_EQ(wait, Duration::zero());
+      checked.arrive_and_wait();
+      wait = Settle("li", "127.0.0.1", false, start_, &limiter);
       ++(wait == Duration::zero() ? counted : refused);
     });
   }
