@@ -40,14 +40,15 @@ std::unique_ptr<Connection> Connection::Open(const std::string& uri) {
   // Defaults first: keywords after the URI would override what it says. The server checks every
   // second whether the client is still there, so a statement given up here does not keep its
   // server process waiting (for a synchronous standby, say).
-  const char* keywords[] = {"connect_timeout",     "keepalives",       "keepalives_idle",
-                            "keepalives_interval", "keepalives_count", "options",
-                            "client_encoding",     "application_name", "dbname",
-                            nullptr};
-  const char* values[] = {"2",   "1",   "5",
-                          "2",   "3",   "-c client_connection_check_interval=1000",
-                          "UTF8", "step-service", uri.c_str(),
-                          nullptr};
+  const char* keywords[] = {
+      "connect_timeout",  "keepalives", "keepalives_idle", "keepalives_interval",
+      "keepalives_count", "options",    "client_encoding", "application_name",
+      "dbname",           nullptr};
+  const char* values[] = {"2",         "1",
+                          "5",         "2",
+                          "3",         "-c client_connection_check_interval=1000",
+                          "UTF8",      "step-service",
+                          uri.c_str(), nullptr};
   PGconn* conn = PQconnectdbParams(keywords, values, 1);
   if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
     std::fprintf(stderr, "store: cannot connect to PostgreSQL: %s",
@@ -70,7 +71,8 @@ Connection::~Connection() { PQfinish(conn_); }
 
 void Connection::OnNotice(void* self, const PGresult* notice) {
   const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
-  if (severity && std::strcmp(severity, "WARNING") == 0) static_cast<Connection*>(self)->warned_ = true;
+  if (severity && std::strcmp(severity, "WARNING") == 0)
+    static_cast<Connection*>(self)->warned_ = true;
   std::fprintf(stderr, "store: %s", PQresultErrorMessage(notice));
 }
 
@@ -87,7 +89,8 @@ Answer Connection::Run(const char* sql, std::initializer_list<Param> params) {
   if (!prepared_.contains(name)) {
     if (!PQsendPrepare(conn_, name.c_str(), sql, 0, nullptr)) return Fault(nullptr);
     const Answer prepared = Await(kStatementDeadlineMs);
-    if (prepared.status != StoreResult::kDone) return Answer{prepared.status, nullptr, prepared.state, prepared.fault};
+    if (prepared.status != StoreResult::kDone)
+      return Answer{prepared.status, nullptr, prepared.state, prepared.fault};
     prepared_.insert(name);
   }
   std::vector<const char*> values;

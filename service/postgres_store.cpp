@@ -29,7 +29,8 @@ bool WorthAnotherConnection(const Answer& answer) {
 }  // namespace
 
 Answer PostgresStore::Run(const char* sql, std::initializer_list<Param> params) {
-  return OnOneConnection(false, [&](Connection& connection) { return connection.Run(sql, params); });
+  return OnOneConnection(false,
+                         [&](Connection& connection) { return connection.Run(sql, params); });
 }
 
 Answer PostgresStore::OnOneConnection(bool transaction,
@@ -42,7 +43,8 @@ Answer PostgresStore::OnOneConnection(bool transaction,
     if (answer.status == StoreResult::kDone) answer = body(*connection);
     // A connection found unusable is not asked for anything more.
     if (transaction && answer.status != StoreResult::kUnavailable) {
-      Answer ended = connection->Run(answer.status == StoreResult::kDone ? "COMMIT" : "ROLLBACK", {});
+      Answer ended =
+          connection->Run(answer.status == StoreResult::kDone ? "COMMIT" : "ROLLBACK", {});
       if (ended.status != StoreResult::kDone) answer = std::move(ended);
     }
     if (answer.status != StoreResult::kUnavailable) return answer;
@@ -156,14 +158,14 @@ StoreResult PostgresStore::SettleFailures(const std::vector<FailureKey>& keys, i
     }
     for (const FailureKey& key : keys) {
       const std::string offset = std::to_string(key.limit - 1);
-      Answer found =
-          connection.Run("SELECT at_ms FROM sign_in_failures WHERE key = $1 AND at_ms >= $2 "
-                         "ORDER BY at_ms DESC LIMIT 1 OFFSET $3",
-                         {{key.key}, {since}, {offset}});
+      Answer found = connection.Run(
+          "SELECT at_ms FROM sign_in_failures WHERE key = $1 AND at_ms >= $2 "
+          "ORDER BY at_ms DESC LIMIT 1 OFFSET $3",
+          {{key.key}, {since}, {offset}});
       if (found.status != StoreResult::kDone) return found;
       if (PQntuples(found.rows.get()) == 1) {
-        lockedAtMs = std::max<int64_t>(lockedAtMs.value_or(0),
-                                       std::stoll(Text(found.rows.get(), 0, 0)));
+        lockedAtMs =
+            std::max<int64_t>(lockedAtMs.value_or(0), std::stoll(Text(found.rows.get(), 0, 0)));
       }
     }
     if (lockedAtMs || change == FailureChange::kNone) {
@@ -175,10 +177,10 @@ StoreResult PostgresStore::SettleFailures(const std::vector<FailureKey>& keys, i
     const std::string at = std::to_string(atMs);
     const std::string forgetBefore = std::to_string(forgetBeforeMs);
     for (const FailureKey& key : keys) {
-      Answer recorded =
-          connection.Run("WITH aged AS (DELETE FROM sign_in_failures WHERE at_ms < $3) "
-                         "INSERT INTO sign_in_failures(key, at_ms) VALUES($1, $2)",
-                         {{key.key}, {at}, {forgetBefore}});
+      Answer recorded = connection.Run(
+          "WITH aged AS (DELETE FROM sign_in_failures WHERE at_ms < $3) "
+          "INSERT INTO sign_in_failures(key, at_ms) VALUES($1, $2)",
+          {{key.key}, {at}, {forgetBefore}});
       if (recorded.status != StoreResult::kDone) return recorded;
     }
     return Answer{StoreResult::kDone, nullptr, {}};

@@ -51,10 +51,10 @@ StoreResult RateLimiter::RetryAfter(std::string_view account, std::string_view s
 
 StoreResult RateLimiter::Settle(std::string_view account, std::string_view source, bool signedIn,
                                 Clock::time_point now, Clock::duration& wait) {
-  return Check(account, source,
-               signedIn ? AccountStore::FailureChange::kClearFirstKey
-                        : AccountStore::FailureChange::kRecord,
-               now, wait);
+  return Check(
+      account, source,
+      signedIn ? AccountStore::FailureChange::kClearFirstKey : AccountStore::FailureChange::kRecord,
+      now, wait);
 }
 
 StoreResult RateLimiter::LocksInForce(Clock::time_point now, int64_t& locks) {

@@ -211,9 +211,8 @@ StoreResult SqliteStore::ListSteps(std::string_view name, std::string_view since
 namespace {
 
 // The latest time at which one of `keys` had its limit-th newest failure since `sinceMs`.
-StoreResult FindLockedAt(Connection& connection,
-                         const std::vector<AccountStore::FailureKey>& keys, int64_t sinceMs,
-                         std::optional<int64_t>& lockedAtMs) {
+StoreResult FindLockedAt(Connection& connection, const std::vector<AccountStore::FailureKey>& keys,
+                         int64_t sinceMs, std::optional<int64_t>& lockedAtMs) {
   lockedAtMs.reset();
   for (const AccountStore::FailureKey& key : keys) {
     sqlite3_stmt* select = connection.Prepare(
@@ -256,8 +255,7 @@ StoreResult RecordFailures(Connection& connection,
 }  // namespace
 
 StoreResult SqliteStore::SettleFailures(const std::vector<FailureKey>& keys, int64_t sinceMs,
-                                        FailureChange change, int64_t atMs,
-                                        int64_t forgetBeforeMs,
+                                        FailureChange change, int64_t atMs, int64_t forgetBeforeMs,
                                         std::optional<int64_t>& lockedAtMs) {
   auto connection = Borrow();
   if (!connection) return StoreResult::kFailed;
