@@ -8,11 +8,11 @@ namespace service_test {
 
 // What a run of parallel submissions met.
 struct LoadFigures {
-  int accepted = 0;                // 200
-  int busy = 0;                    // 503 with a Retry-After
-  int busyWithoutRetryAfter = 0;   // 503 without one
-  int other = 0;                   // any other status
-  int unanswered = 0;              // no reply: time-out or connection lost
+  int accepted = 0;               // 200
+  int busy = 0;                   // 503 with a Retry-After
+  int busyWithoutRetryAfter = 0;  // 503 without one
+  int other = 0;                  // any other status
+  int unanswered = 0;             // no reply: time-out or connection lost
   std::vector<double> acceptedMs;  // the time each 200 took, in milliseconds
 
   // The `fraction` (e.g. 0.99) percentile of acceptedMs; 0 when nothing was accepted.

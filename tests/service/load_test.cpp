@@ -35,11 +35,10 @@ TEST(LoadTest, SixtyFourClientsAreAllAnsweredQuicklyInBoundedMemory) {
   const long afterKb = ProcessMemoryKb(service.pid(), "VmRSS");
 
   const double p99 = figures.AcceptedPercentileMs(0.99);
-  std::printf(
-      "accepted %d, busy %d, p50 %.0f ms, p99 %.0f ms; RSS idle %ld kB, peak %ld kB, "
-      "after %ld kB\n",
-      figures.accepted, figures.busy, figures.AcceptedPercentileMs(0.5), p99, idleKb, peakKb,
-      afterKb);
+  std::printf("accepted %d, busy %d, p50 %.0f ms, p99 %.0f ms; RSS idle %ld kB, peak %ld kB, "
+              "after %ld kB\n",
+              figures.accepted, figures.busy, figures.AcceptedPercentileMs(0.5), p99, idleKb,
+              peakKb, afterKb);
   EXPECT_GT(figures.accepted, 0);
   EXPECT_EQ(figures.unanswered, 0);
   EXPECT_EQ(figures.other, 0);

@@ -26,7 +26,8 @@ std::string Hex(const std::string& bytes) {
 }
 
 // OpenSSL's own scrypt, which stored hashes were made with before the service had its own.
-std::string OpenSslScrypt(std::string password, std::string salt, ScryptCost cost, size_t bytes) {
+std::string OpenSslScrypt(std::string password, std::string salt, ScryptCost cost,
+                          size_t bytes) {
   std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)> kdf(
       EVP_KDF_fetch(nullptr, OSSL_KDF_NAME_SCRYPT, nullptr), EVP_KDF_free);
   std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> context(EVP_KDF_CTX_new(kdf.get()),
@@ -42,9 +43,9 @@ std::string OpenSslScrypt(std::string password, std::string salt, ScryptCost cos
       OSSL_PARAM_construct_end(),
   };
   std::string out(bytes, '\0');
-  EXPECT_EQ(
-      EVP_KDF_derive(context.get(), reinterpret_cast<unsigned char*>(out.data()), bytes, params),
-      1);
+  EXPECT_EQ(EVP_KDF_derive(context.get(), reinterpret_cast<unsigned char*>(out.data()), bytes,
+                           params),
+            1);
   return out;
 }
 

@@ -43,8 +43,7 @@ TEST_F(ServerCoreTest, PipelinedRequestsAreAllAnsweredAndRecordedInOrder) {
   RunningService service(db_);
   std::string requests;
   for (const char* step : {"111", "222", "333"}) {
-    requests +=
-        "GET " + SubmissionTarget("li", "secret", step) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    requests += "GET " + SubmissionTarget("li", "secret", step) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     requests += std::string(step) == "333" ? "Connection: close\r\n\r\n" : "\r\n";
   }
   // One write, so one TLS record carries all three.
@@ -76,25 +75,28 @@ TEST_F(ServerCoreTest, EveryOtherMethodIsRefusedWithTheMethodsThatWork) {
     std::string allow;  // empty: no Allow header
   };
   const Case cases[] = {
-      {"OPTIONS " + query, "", "405", "GET"},    {"OPTIONS *", "", "404", ""},
-      {"TRACE " + query, "", "405", "GET"},      {"CONNECT " + query, "", "405", "GET"},
-      {"FROBNICATE " + query, "", "405", "GET"}, {"HEAD " + query, "", "405", "GET"},
-      {"POST " + query, "step=5", "405", "GET"}, {"PUT " + query, "", "405", "GET"},
-      {"DELETE " + query, "", "405", "GET"},     {"PATCH " + query, "", "405", "GET"},
-      {"POST /healthz", "", "405", "GET, HEAD"}, {"HEAD /healthz", "", "200", ""},
+      {"OPTIONS " + query, "", "405", "GET"},
+      {"OPTIONS *", "", "404", ""},
+      {"TRACE " + query, "", "405", "GET"},
+      {"CONNECT " + query, "", "405", "GET"},
+      {"FROBNICATE " + query, "", "405", "GET"},
+      {"HEAD " + query, "", "405", "GET"},
+      {"POST " + query, "step=5", "405", "GET"},
+      {"PUT " + query, "", "405", "GET"},
+      {"DELETE " + query, "", "405", "GET"},
+      {"PATCH " + query, "", "405", "GET"},
+      {"POST /healthz", "", "405", "GET, HEAD"},
+      {"HEAD /healthz", "", "200", ""},
       {"FROBNICATE /elsewhere", "", "404", ""},
   };
   for (const Case& test : cases) {
-    std::string request =
-        test.requestLine + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
-    if (!test.body.empty())
-      request += "Content-Length: " + std::to_string(test.body.size()) + "\r\n";
+    std::string request = test.requestLine + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    if (!test.body.empty()) request += "Content-Length: " + std::to_string(test.body.size()) + "\r\n";
     const std::string reply = Exchange(service.port(), request + "\r\n" + test.body);
     EXPECT_EQ(reply.substr(0, 12), "HTTP/1.1 " + test.status) << test.requestLine << "\n" << reply;
     EXPECT_EQ(reply.find("\r\nAllow: " + test.allow + "\r\n") != std::string::npos,
               !test.allow.empty())
-        << test.requestLine << "\n"
-        << reply;
+        << test.requestLine << "\n" << reply;
     const size_t bodyStart = reply.find("\r\n\r\n") + 4;
     if (test.requestLine.rfind("HEAD ", 0) == 0) {
       EXPECT_EQ(reply.size(), bodyStart) << test.requestLine << ": a HEAD reply has no body";
@@ -116,8 +118,7 @@ TEST_F(ServerCoreTest, ConnectionsAboveTheCapAreClosedAndTheOthersServed) {
   EXPECT_FALSE(refused.Open(service.port()));
 
   // Those already in keep being served; a place that frees up is taken again.
-  ASSERT_TRUE(
-      open[0]->Send("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+  ASSERT_TRUE(open[0]->Send("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
   EXPECT_EQ(open[0]->ReadToEnd().substr(0, 15), "HTTP/1.1 200 OK");
   open.erase(open.begin());
   bool admitted = false;
