@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -130,6 +131,32 @@ TEST_F(PostgresServiceTest, DatabaseRestartIsAnswered503AndTheServiceReconnectsB
   // The count refused with 503 was never stored; the one after the restart was.
   EXPECT_EQ(LatestSteps("li"), 300);
   EXPECT_NE(service.Log().find("outcome=store-unavailable status=503"), std::string::npos);
+}
+
+// Guesses at once spread over two instances: each instance sees the same count and lets in only
+// what remains of the limit, so exactly five are answered and the rest refused.
+TEST_F(PostgresServiceTest, GuessesAtOnceOnTwoInstancesLockAfterExactlyFive) {
+  constexpr int kGuesses = 16;
+  AddAccount("li", "secret");
+  RunningService first(db_);
+  RunningService second(db_);
+  std::vector<int> statuses(kGuesses);
+  std::vector<std::thread> guesses;
+  for (int i = 0; i < kGuesses; ++i) {
+    guesses.emplace_back([&, i] {
+      HttpsClient client(i % 2 ? second.port() : first.port());
+      statuses[i] = client.Get(SubmissionTarget("li", "guess" + std::to_string(i), "1")).status;
+    });
+  }
+  for (auto& guess : guesses) guess.join();
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), 5);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), kGuesses - 5);
+  // Locked for this source on both instances, even with the right password; open elsewhere.
+  EXPECT_EQ(HttpsClient(first.port()).Get(SubmissionTarget("li", "secret", "1")).status, 429);
+  EXPECT_EQ(HttpsClient(second.port()).Get(SubmissionTarget("li", "secret", "1")).status, 429);
+  EXPECT_EQ(
+      HttpsClient(second.port(), "127.0.0.2").Get(SubmissionTarget("li", "secret", "1")).status,
+      200);
 }
 
 TEST_F(PostgresServiceTest, TwoInstancesBehindTheProxyLoseNothingWhenOneIsKilled) {
