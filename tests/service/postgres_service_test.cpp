@@ -1,18 +1,11 @@
 // The step service on a PostgreSQL store: the commands, a database restart under the service,
-// and two instances behind the proxy of deploy/haproxy.cfg with one of them killed mid-load.
+// guesses at once on two instances, and two instances behind the proxy of deploy/haproxy.cfg
+// with one of them killed mid-load.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <fcntl.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -20,8 +13,6 @@
 #include "tests/service/postgres_server.h"
 #include "tests/service/proxy_process.h"
 #include "tests/service/service_process.h"
-
-extern char** environ;
 
 namespace service_test {
 namespace {
