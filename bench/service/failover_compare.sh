@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The replicated database and the metrics, in one run:
-# 1. submissions per second and p99 (wrk -t2 -c16 for DURATION after a warm-up) on one PostgreSQL
+# 1. submissions per second and p99 (wrk -t2 -c8 for DURATION after a warm-up) on one PostgreSQL
 #    server beside a primary with a synchronous standby (deploy/postgresql/), both on loopback TCP
 #    with their default durability (fsync, synchronous_commit on);
 # 2. the failover: 16 clients submit rising counts, the primary is killed with kill -9, the
 #    standby promoted at once with deploy/postgresql/promote-standby.sh; the time from the kill
 #    to the first success, and the acknowledged counts missing from the new primary;
-# 3. /healthz per second (wrk) with and without a /metrics scrape every second.
+# 3. /healthz per second (wrk -t2 -c16) with and without a /metrics scrape every second.
 # PostgreSQL 15 runs from temporary folders as nobody.
 # Usage: bench/service/failover_compare.sh [BUILD_DIR] [DURATION]   (run as root)
 set -euo pipefail
@@ -31,10 +31,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
+# shellcheck source=bench/service/bench_common.sh
+. "$here/bench_common.sh"
 
 "$root/tools/make_certs.sh" "$work/tls"
 
@@ -68,34 +66,22 @@ done
 single_uri="postgresql://steps@127.0.0.1:$single_port/postgres"
 pair_uri="postgresql://steps@127.0.0.1:$primary_port,127.0.0.1:$standby_port/postgres?target_session_attrs=read-write"
 
-add_accounts() {  # store
-  seq 0 $((accounts - 1)) | xargs -P 2 -I {} sh -c \
-    "echo bench-password-{} | '$service_bin' account add bench{} --db '$1'"
-}
-add_accounts "$single_uri"
-add_accounts "$pair_uri"
+add_bench_accounts "$single_uri"
+add_bench_accounts "$pair_uri"
 
-start_service() {  # store, name, extra arguments...: the port lands in $work/NAME.port
-  local store=$1 name=$2
-  shift 2
-  "$service_bin" serve --listen 127.0.0.1:0 --cert "$work/tls/server.pem" \
-    --key "$work/tls/server.key" --db "$store" --port-file "$work/$name.port" "$@" \
-    2>>"$work/$name.log" &
-  pids+=($!)
-  for _ in $(seq 100); do [ -s "$work/$name.port" ] && break; sleep 0.1; done
-}
-start_service "$single_uri" single
-start_service "$pair_uri" pair
-start_service "$work/steps.db" metrics --metrics-listen 127.0.0.1:0
+start_named_service "$single_uri" single
+start_named_service "$pair_uri" pair
+start_named_service "$work/steps.db" metrics --metrics-listen 127.0.0.1:0
+for name in single pair metrics; do port_of "$name" >/dev/null; done
 metrics_port=$(grep -o 'metrics on 127.0.0.1:[0-9]*' "$work/metrics.log" | cut -d: -f2)
 
 summary() { printf "$@" >> "$work/summary.txt"; }
-run() {  # name, url, wrk arguments...
-  local name=$1 url=$2
-  shift 2
+run() {  # name, connections, url, wrk arguments...
+  local name=$1 connections=$2 url=$3
+  shift 3
   echo "== $name" >&2
-  wrk -t2 -c16 -d5s "$@" "$url" >/dev/null
-  wrk -t2 -c16 -d"$duration" --latency "$@" "$url" | tee "$work/$name.txt" >&2
+  wrk -t2 -c"$connections" -d5s "$@" "$url" >/dev/null
+  wrk -t2 -c"$connections" -d"$duration" --latency "$@" "$url" | tee "$work/$name.txt" >&2
   summary '%-24s %9s req/s   p99 %8s   non-2xx %s\n' "$name" \
     "$(awk '/Requests\/sec/ {print $2}' "$work/$name.txt")" \
     "$(awk '$1 == "99%" {print $2}' "$work/$name.txt")" \
@@ -103,15 +89,16 @@ run() {  # name, url, wrk arguments...
 }
 
 export BENCH_ACCOUNTS=$accounts
-run postgres-1 "https://127.0.0.1:$(cat "$work/single.port")" -s "$here/submit.lua"
-run postgres-sync-pair "https://127.0.0.1:$(cat "$work/pair.port")" -s "$here/submit.lua"
+# Eight at once: the password checks queued stay under a second of work, so none is shed.
+run postgres-1 8 "https://127.0.0.1:$(cat "$work/single.port")" -s "$here/submit.lua"
+run postgres-sync-pair 8 "https://127.0.0.1:$(cat "$work/pair.port")" -s "$here/submit.lua"
 
 # /metrics: healthz alone, then with a scrape every second beside it.
-run healthz "https://127.0.0.1:$(cat "$work/metrics.port")/healthz"
+run healthz 16 "https://127.0.0.1:$(cat "$work/metrics.port")/healthz"
 (while :; do curl -s "http://127.0.0.1:$metrics_port/metrics" >/dev/null; sleep 1; done) &
 scraper=$!
 pids+=($scraper)
-run healthz-scraped-1s "https://127.0.0.1:$(cat "$work/metrics.port")/healthz"
+run healthz-scraped-1s 16 "https://127.0.0.1:$(cat "$work/metrics.port")/healthz"
 kill "$scraper"
 
 # The failover: clients submit rising counts and remember the last one acknowledged; from the
@@ -131,6 +118,7 @@ def client(n):
     while time.monotonic() < stop:
         k += 1
         a = n + 16 if os.path.exists(work + "/killed") else n
+        sent = time.time()
         try:
             if connection is None:
                 connection = http.client.HTTPSConnection("127.0.0.1", port, context=context, timeout=15)
@@ -139,7 +127,7 @@ def client(n):
             reply.read()
             if reply.status == 200:
                 acked[a] = k
-                successes.append(time.time())
+                successes.append((sent, time.time()))
             else:
                 time.sleep(0.05)
         except Exception:
@@ -169,9 +157,10 @@ data = json.load(open(work + "/acked.json"))
 rows = dict(line.split() for line in stored.splitlines() if line)
 lost = [n for n, k in data["acked"].items() if int(rows.get(f"bench{n}", -1)) < k]
 before = [n for n in data["acked"] if int(n) < 16]
-after = [t for t in data["successes"] if t > killed]
+after = [answered for sent, answered in data["successes"] if sent > killed]
 first = min(after) - killed if after else float("nan")
-print(f"failover: kill to promoted {promoted - killed:.2f} s, kill to first success {first:.2f} s; "
+print(f"failover: kill to promoted {promoted - killed:.2f} s, kill to the first success of a "
+      f"request sent after it {first:.2f} s; "
       f"acknowledged counts lost: {len(lost)} ({len(before)} accounts acknowledged by the lost "
       f"primary, {len(data['acked']) - len(before)} by the new one; "
       f"{len(data['successes'])} acknowledged in all)")

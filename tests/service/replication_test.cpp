@@ -67,6 +67,10 @@ class ReplicatedStore {
     return "postgresql://steps@" + primary_.HostPort() + "," + standby_->HostPort() + "/" +
            database_ + "?target_session_attrs=read-write";
   }
+  // The standby alone, as a URI that does not ask for a primary.
+  std::string StandbyUri() const {
+    return "postgresql://steps@" + standby_->HostPort() + "/" + database_;
+  }
   // The count stored for `account` today on `server`; -1 when none.
   int Stored(PostgresServer& server, const std::string& account) {
     const std::string steps = server.Query(
@@ -214,6 +218,15 @@ TEST(ReplicationTest, WithoutItsStandbyThePrimaryAcknowledgesNothing) {
   AddNumberedAccounts(store.Uri(), kClients);
   RunningService service(store.Uri());
   ASSERT_EQ(HttpsClient(service.port()).Get(SubmissionTarget("user0", "pw0", "1")).status, 200);
+  // A standby reads but cannot store: that is no success either.
+  {
+    RunningService onStandby(store.StandbyUri());
+    const HttpReply reply =
+        HttpsClient(onStandby.port()).Get(SubmissionTarget("user0", "pw0", "2"));
+    EXPECT_EQ(reply.status, 503);
+    EXPECT_EQ(reply.body, kStoreUnavailable);
+    EXPECT_NE(onStandby.Log().find("read-only transaction"), std::string::npos);
+  }
 
   ASSERT_TRUE(store.standby().Stop());
   std::vector<std::thread> clients;
