@@ -67,10 +67,6 @@ class ReplicatedStore {
     return "postgresql://steps@" + primary_.HostPort() + "," + standby_->HostPort() + "/" +
            database_ + "?target_session_attrs=read-write";
   }
-  // The standby alone, as a URI that does not ask for a primary.
-  std::string StandbyUri() const {
-    return "postgresql://steps@" + standby_->HostPort() + "/" + database_;
-  }
   // The count stored for `account` today on `server`; -1 when none.
   int Stored(PostgresServer& server, const std::string& account) {
     const std::string steps = server.Query(
@@ -218,15 +214,6 @@ TEST(ReplicationTest, WithoutItsStandbyThePrimaryAcknowledgesNothing) {
   AddNumberedAccounts(store.Uri(), kClients);
   RunningService service(store.Uri());
   ASSERT_EQ(HttpsClient(service.port()).Get(SubmissionTarget("user0", "pw0", "1")).status, 200);
-  // A standby reads but cannot store: that is no success either.
-  {
-    RunningService onStandby(store.StandbyUri());
-    const HttpReply reply =
-        HttpsClient(onStandby.port()).Get(SubmissionTarget("user0", "pw0", "2"));
-    EXPECT_EQ(reply.status, 503);
-    EXPECT_EQ(reply.body, kStoreUnavailable);
-    EXPECT_NE(onStandby.Log().find("read-only transaction"), std::string::npos);
-  }
 
   ASSERT_TRUE(store.standby().Stop());
   std::vector<std::thread> clients;
@@ -289,6 +276,31 @@ TEST(StoreDeadlineTest, AServerThatStopsAnsweringIsAnswered503AndTheServiceRecov
   server.Signal(SIGCONT);
   EXPECT_EQ(client.Get(SubmissionTarget("user0", "pw0", "4")).status, 200);
   EXPECT_NE(service.Log().find("no answer from PostgreSQL within"), std::string::npos);
+}
+
+// A server that turns read-only under the service (as a demoted primary does): its answers to a
+// write are no success, and a new connection finds no read-write server either.
+TEST(StoreDeadlineTest, AServerTurnedReadOnlyIsAnswered503) {
+  PostgresServer server(PostgresOptions{true, {}, nullptr});
+  ASSERT_TRUE(server.running());
+  const std::string db = server.CreateDatabase() + "?target_session_attrs=read-write";
+  AddNumberedAccounts(db, 1);
+  RunningService service(db);
+  HttpsClient client(service.port());
+  ASSERT_EQ(client.Get(SubmissionTarget("user0", "pw0", "1")).status, 200);
+
+  server.Query("ALTER SYSTEM SET default_transaction_read_only = on");
+  server.Query("SELECT pg_reload_conf()");
+  std::this_thread::sleep_for(milliseconds(200));
+  const HttpReply reply = client.Get(SubmissionTarget("user0", "pw0", "2"));
+  EXPECT_EQ(reply.status, 503) << reply.body;
+  EXPECT_EQ(reply.body, kStoreUnavailable);
+  EXPECT_NE(service.Log().find("read-only transaction"), std::string::npos) << service.Log();
+
+  server.Query("ALTER SYSTEM RESET default_transaction_read_only");
+  server.Query("SELECT pg_reload_conf()");
+  std::this_thread::sleep_for(milliseconds(200));
+  EXPECT_EQ(client.Get(SubmissionTarget("user0", "pw0", "3")).status, 200);
 }
 
 }  // namespace
