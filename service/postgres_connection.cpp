@@ -37,19 +37,28 @@ Answer Unavailable(StoreFault fault) {
 }  // namespace
 
 std::unique_ptr<Connection> Connection::Open(const std::string& uri) {
-  // Defaults first: keywords after the URI would override what it says. The server checks every
-  // second whether the client is still there, so a statement given up here does not keep its
-  // server process waiting (for a synchronous standby, say).
-  const char* keywords[] = {
-      "connect_timeout",  "keepalives", "keepalives_idle", "keepalives_interval",
-      "keepalives_count", "options",    "client_encoding", "application_name",
-      "dbname",           nullptr};
-  const char* values[] = {"2",         "1",
-                          "5",         "2",
-                          "3",         "-c client_connection_check_interval=1000",
-                          "UTF8",      "step-service",
-                          uri.c_str(), nullptr};
-  PGconn* conn = PQconnectdbParams(keywords, values, 1);
+  // Defaults first: keywords after the URI would override what it says. The server looks every
+  // second whether the client is still there, so a query given up here does not run on.
+  const std::pair<const char*, const char*> settings[] = {
+      {"connect_timeout", "2"},  // seconds, each host
+      {"keepalives", "1"},
+      {"keepalives_idle", "5"},
+      {"keepalives_interval", "2"},
+      {"keepalives_count", "3"},
+      {"options", "-c client_connection_check_interval=1000"},
+      {"client_encoding", "UTF8"},
+      {"application_name", "step-service"},
+      {"dbname", uri.c_str()},
+  };
+  std::vector<const char*> keywords;
+  std::vector<const char*> values;
+  for (const auto& [keyword, value] : settings) {
+    keywords.push_back(keyword);
+    values.push_back(value);
+  }
+  keywords.push_back(nullptr);
+  values.push_back(nullptr);
+  PGconn* conn = PQconnectdbParams(keywords.data(), values.data(), 1);
   if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
     std::fprintf(stderr, "store: cannot connect to PostgreSQL: %s",
                  conn ? PQerrorMessage(conn) : "out of memory\n");
