@@ -27,6 +27,7 @@ constexpr const char* kUsage =
     "                     [--port-file FILE] [--idle-timeout SECONDS]\n"
     "                     [--request-timeout SECONDS] [--max-connections N]\n"
     "                     [--trusted-proxy ADDRESS[,ADDRESS...]]\n"
+    "                     [--metrics-listen HOST:PORT]  (plain HTTP /metrics; keep it private)\n"
     "  step-service account add NAME --db STORE   (password on standard input)\n"
     "  step-service account list --db STORE\n"
     "  step-service account invite NAME --db STORE [--days N] [--url https://HOST]\n"
@@ -218,15 +219,20 @@ bool ParseListen(const std::string& text, std::string& host, int& port) {
 
 int RunServe(const Arguments& arguments) {
   std::string complaint;
-  if (!CheckOptions(
-          arguments, {"listen", "cert", "key", "db"},
-          {"port-file", "idle-timeout", "request-timeout", "max-connections", "trusted-proxy"},
-          complaint)) {
+  if (!CheckOptions(arguments, {"listen", "cert", "key", "db"},
+                    {"port-file", "idle-timeout", "request-timeout", "max-connections",
+                     "trusted-proxy", "metrics-listen"},
+                    complaint)) {
     return Usage(complaint);
   }
   ServeOptions options;
   if (!ParseListen(arguments.options.at("listen"), options.host, options.port)) {
     return Usage("--listen takes HOST:PORT, e.g. 127.0.0.1:8443");
+  }
+  if (arguments.options.contains("metrics-listen") &&
+      !ParseListen(arguments.options.at("metrics-listen"), options.metricsHost,
+                   options.metricsPort)) {
+    return Usage("--metrics-listen takes HOST:PORT, e.g. 127.0.0.1:9464");
   }
   options.certFile = arguments.options.at("cert");
   options.keyFile = arguments.options.at("key");

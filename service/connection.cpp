@@ -114,6 +114,12 @@ http::response<http::string_body> Response(Reply& reply, const Route& route, uns
   return response;
 }
 
+RouteKind KindOf(const Route& route, Outcome outcome) {
+  if (route.submission) return RouteKind::kSubmission;
+  if (route.frontDoor) return RouteKind::kPages;
+  return outcome == Outcome::kHealthy ? RouteKind::kHealth : RouteKind::kOther;
+}
+
 // A parse failure the client should hear about, as opposed to a connection that simply ended.
 bool IsMalformed(const beast::error_code& error) {
   return error.category() == http::make_error_code(http::error::bad_method).category() &&
@@ -222,6 +228,7 @@ asio::awaitable<void> ServeConnection(asio::ip::tcp::socket socket, ConnectionPa
     line.status = result.reply.status;
     line.duration = steady_clock::now() - start;
     WriteRequestLine(line);
+    parts.metrics.Count(KindOf(route, result.reply.outcome), result.reply.outcome, line.duration);
     if (error) co_return;
     if (!response.keep_alive()) {
       closeCleanly = true;

@@ -44,6 +44,7 @@ enum class Outcome {
   kBadInvitation,         // unknown, used or expired
   kNameTaken,             // an invitation's name was taken meanwhile
 };
+inline constexpr size_t kOutcomeCount = static_cast<size_t>(Outcome::kNameTaken) + 1;
 
 struct Reply {
   int status = 500;

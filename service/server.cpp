@@ -25,6 +25,8 @@
 #include "service/account_store.h"
 #include "service/connection.h"
 #include "service/hash_pool.h"
+#include "service/metrics_page.h"
+#include "service/metrics_server.h"
 #include "service/rate_limiter.h"
 #include "service/request_log.h"
 #include "service/sessions.h"
@@ -89,7 +91,10 @@ asio::awaitable<void> Accept(tcp::acceptor& acceptor, ConnectionParts& parts) {
       co_await pause.async_wait(onError);
       continue;
     }
-    if (parts.connections.Full()) continue;  // the socket closes as it goes
+    if (parts.connections.Full()) {
+      parts.connections.CountRefused();
+      continue;  // the socket closes as it goes
+    }
     socket.set_option(tcp::no_delay(true), error);
     asio::co_spawn(executor, ServeConnection(std::move(socket), parts), asio::detached);
   }
@@ -156,6 +161,11 @@ bool Listen(tcp::acceptor& acceptor, const ServeOptions& options) {
   return !error;
 }
 
+std::string HostPort(const std::string& host, int port) {
+  const bool ipv6 = host.find(':') != std::string::npos;
+  return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
 }  // namespace
 
 int Serve(const ServeOptions& options) {
@@ -195,11 +205,13 @@ int Serve(const ServeOptions& options) {
   HashPool storeWork(kStoreThreads, kMaxQueuedWork);
   FrontDoor frontDoor({*store, desk, sessions}, pool, storeWork);
   Connections connections(maxConnections);
+  RequestMetrics requestMetrics;
   ConnectionParts parts{tls,
                         desk,
                         pool,
                         frontDoor,
                         connections,
+                        requestMetrics,
                         std::chrono::seconds(options.idleTimeoutSeconds),
                         std::chrono::seconds(options.requestTimeoutSeconds),
                         options.trustedProxies};
@@ -214,11 +226,21 @@ int Serve(const ServeOptions& options) {
   });
   asio::co_spawn(io, Accept(acceptor, parts), asio::detached);
 
-  const bool ipv6 = options.host.find(':') != std::string::npos;
-  WriteServiceLine("listening on " + (ipv6 ? "[" + options.host + "]" : options.host) + ":" +
-                   std::to_string(port));
+  MetricsServer metrics;
+  if (!options.metricsHost.empty()) {
+    const MetricsSources sources{requestMetrics, pool, connections, limiter};
+    if (!metrics.Start(options.metricsHost, options.metricsPort,
+                       [sources] { return RenderMetricsPage(sources); })) {
+      std::fprintf(stderr, "step-service: cannot serve metrics on %s:%d\n",
+                   options.metricsHost.c_str(), options.metricsPort);
+      return 1;
+    }
+    WriteServiceLine("metrics on " + HostPort(options.metricsHost, metrics.port()));
+  }
+  WriteServiceLine("listening on " + HostPort(options.host, port));
   // Returns once the acceptor is closed and every connection and pool job has ended.
   io.run();
+  metrics.Stop();
   store.reset();
   WriteServiceLine("stopped");
   return 0;

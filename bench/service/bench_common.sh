@@ -27,6 +27,27 @@ start_service() {  # store
   service_url=https://127.0.0.1:$(cat "$work/port")
 }
 
+# Adds the accounts benchN (password bench-password-N) for N below $accounts to STORE.
+add_bench_accounts() {  # store
+  seq 0 $((accounts - 1)) | xargs -P 2 -I {} sh -c \
+    "echo bench-password-{} | '$service_bin' account add bench{} --db '$1'"
+}
+
+# Starts one of several step-service instances on STORE, on a free port that port_of NAME
+# gives once it listens; its pid joins the array pids, its log $work/NAME.log.
+start_named_service() {  # store, name, extra arguments...
+  local store=$1 name=$2
+  shift 2
+  "$service_bin" serve --listen 127.0.0.1:0 --cert "$work/tls/server.pem" \
+    --key "$work/tls/server.key" --db "$store" --port-file "$work/$name.port" "$@" \
+    2>>"$work/$name.log" &
+  pids+=($!)
+}
+port_of() {  # name
+  for _ in $(seq 100); do [ -s "$work/$1.port" ] && break; sleep 0.1; done
+  cat "$work/$1.port"
+}
+
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }

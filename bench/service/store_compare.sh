@@ -23,10 +23,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
+# shellcheck source=bench/service/bench_common.sh
+. "$here/bench_common.sh"
 
 "$root/tools/make_certs.sh" "$work/tls"
 cat "$work/tls/server.pem" "$work/tls/server.key" > "$work/tls/proxy.pem"
@@ -38,30 +36,13 @@ as_nobody "$pg_bin/pg_ctl" start -D "$work/pg/data" -w -l "$work/pg/log" \
   -o "-k $work/pg -c listen_addresses=''" >/dev/null
 uri="postgresql://steps@/postgres?host=$work/pg"
 
-add_accounts() {  # store
-  seq 0 $((accounts - 1)) | xargs -P 2 -I {} sh -c \
-    "echo bench-password-{} | '$service_bin' account add bench{} --db '$1'"
-}
-add_accounts "$work/steps.db"
-add_accounts "$uri"
+add_bench_accounts "$work/steps.db"
+add_bench_accounts "$uri"
 
-start_service() {  # store, name, extra arguments...: the port lands in $work/NAME.port
-  local store=$1 name=$2
-  shift 2
-  "$service_bin" serve --listen 127.0.0.1:0 --cert "$work/tls/server.pem" \
-    --key "$work/tls/server.key" --db "$store" --port-file "$work/$name.port" "$@" \
-    2>>"$work/service.log" &
-  pids+=($!)
-}
-port_of() {  # name
-  for _ in $(seq 100); do [ -s "$work/$1.port" ] && break; sleep 0.1; done
-  cat "$work/$1.port"
-}
-
-start_service "$work/steps.db" sqlite
-start_service "$uri" pg
-start_service "$uri" pg1 --trusted-proxy 127.0.0.1
-start_service "$uri" pg2 --trusted-proxy 127.0.0.1
+start_named_service "$work/steps.db" sqlite
+start_named_service "$uri" pg
+start_named_service "$uri" pg1 --trusted-proxy 127.0.0.1
+start_named_service "$uri" pg2 --trusted-proxy 127.0.0.1
 sqlite_port=$(port_of sqlite)
 pg_port=$(port_of pg)
 pg1_port=$(port_of pg1)

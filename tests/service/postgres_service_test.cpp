@@ -1,14 +1,16 @@
 // The step service on a PostgreSQL store: the commands, a database restart under the service,
-// and two instances behind the proxy of deploy/haproxy.cfg with one of them killed mid-load.
+// guesses at once on two instances, and two instances behind the proxy of deploy/haproxy.cfg
+// with one of them killed mid-load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
-#include "tests/service/haproxy_process.h"
 #include "tests/service/https_client.h"
 #include "tests/service/postgres_server.h"
+#include "tests/service/proxy_process.h"
 #include "tests/service/service_process.h"
 
 namespace service_test {
@@ -110,6 +112,32 @@ TEST_F(PostgresServiceTest, DatabaseRestartIsAnswered503AndTheServiceReconnectsB
   EXPECT_NE(service.Log().find("outcome=store-unavailable status=503"), std::string::npos);
 }
 
+// Guesses at once spread over two instances: each instance sees the same count and lets in only
+// what remains of the limit, so exactly five are answered and the rest refused.
+TEST_F(PostgresServiceTest, GuessesAtOnceOnTwoInstancesLockAfterExactlyFive) {
+  constexpr int kGuesses = 16;
+  AddAccount("li", "secret");
+  RunningService first(db_);
+  RunningService second(db_);
+  std::vector<int> statuses(kGuesses);
+  std::vector<std::thread> guesses;
+  for (int i = 0; i < kGuesses; ++i) {
+    guesses.emplace_back([&, i] {
+      HttpsClient client(i % 2 ? second.port() : first.port());
+      statuses[i] = client.Get(SubmissionTarget("li", "guess" + std::to_string(i), "1")).status;
+    });
+  }
+  for (auto& guess : guesses) guess.join();
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), 5);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), kGuesses - 5);
+  // Locked for this source on both instances, even with the right password; open elsewhere.
+  EXPECT_EQ(HttpsClient(first.port()).Get(SubmissionTarget("li", "secret", "1")).status, 429);
+  EXPECT_EQ(HttpsClient(second.port()).Get(SubmissionTarget("li", "secret", "1")).status, 429);
+  EXPECT_EQ(
+      HttpsClient(second.port(), "127.0.0.2").Get(SubmissionTarget("li", "secret", "1")).status,
+      200);
+}
+
 TEST_F(PostgresServiceTest, TwoInstancesBehindTheProxyLoseNothingWhenOneIsKilled) {
   constexpr int kClients = 8;
   std::vector<std::thread> adders;
@@ -122,11 +150,9 @@ TEST_F(PostgresServiceTest, TwoInstancesBehindTheProxyLoseNothingWhenOneIsKilled
   RunningService first(db_, {"--trusted-proxy", "127.0.0.1"});
   RunningService second(db_, {"--trusted-proxy", "127.0.0.1"});
   const int port = FreePort();
-  RunningProxy proxy(dir_.path(), port, first.port(), second.port());
+  Proxy proxy(dir_.path(), port, first.port(), second.port());
   ASSERT_TRUE(proxy.started());
-  ASSERT_TRUE(proxy.WaitUntilServing()) << proxy.Log();
-  // Up once both instances passed their first health check.
-  std::this_thread::sleep_for(milliseconds(1500));
+  ASSERT_TRUE(proxy.WaitUntilUp()) << proxy.Log();
 
   std::atomic<bool> killed{false};
   std::atomic<bool> done{false};

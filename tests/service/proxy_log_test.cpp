@@ -1,6 +1,6 @@
 // The shipped proxy configuration's log: HAProxy running deploy/haproxy.cfg in front of the real
 // service, real submissions through it, and what HAProxy logged. The configuration runs as
-// shipped but for what RunningProxy must move: addresses, ports, certificate paths and the log
+// shipped but for what Proxy must move: addresses, ports, certificate paths and the log
 // target (stderr instead of syslog).
 #include <gtest/gtest.h>
 
@@ -8,15 +8,15 @@
 #include <regex>
 #include <thread>
 
-#include "tests/service/haproxy_process.h"
 #include "tests/service/https_client.h"
+#include "tests/service/proxy_process.h"
 #include "tests/service/service_process.h"
 
 namespace service_test {
 namespace {
 
 // Waits until `proxy` logged `count` request lines (it writes them as the replies go).
-bool WaitForRequestLines(const RunningProxy& proxy, const std::regex& line, size_t count) {
+bool WaitForRequestLines(const Proxy& proxy, const std::regex& line, size_t count) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
     const std::string log = proxy.Log();
@@ -36,9 +36,9 @@ TEST(ProxyLogTest, TheShippedProxyLogsRequestsWithoutQueryOrPassword) {
   RunningService service(db, {"--trusted-proxy", "127.0.0.1"});
   // Both instances of the configuration are this one service.
   const int port = FreePort();
-  RunningProxy proxy(dir.path(), port, service.port(), service.port());
+  Proxy proxy(dir.path(), port, service.port(), service.port());
   ASSERT_TRUE(proxy.started());
-  ASSERT_TRUE(proxy.WaitUntilServing()) << proxy.Log();
+  ASSERT_TRUE(proxy.WaitUntilUp()) << proxy.Log();
 
   HttpsClient client(port);
   EXPECT_EQ(client.Get(SubmissionTarget("li", password, "1234")).status, 200);

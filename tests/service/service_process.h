@@ -20,6 +20,12 @@ std::string TestCaFile();
 // it cannot be read.
 long ProcessMemoryKb(pid_t pid, const std::string& field);
 
+// A TCP port on 127.0.0.1 that was free a moment ago, for programs that cannot take port 0.
+int FreePort();
+
+// The whole of a text file; empty when it cannot be read.
+std::string FileText(const std::string& path);
+
 // Lifts this process's open-file limit to the hard limit, for tests that hold many connections.
 void RaiseOpenFileLimit();
 

@@ -207,10 +207,16 @@ int ReadProperty(const WindowDescription& window, NumberProperty property) {
   return 0;
 }
 
-Text ReadProperty(const WindowPart& part, TextProperty) {
+Text ReadProperty(const WindowPart& part, TextProperty property) {
+  char32_t lacking;
+  return ReadProperty(part, property, &lacking);
+}
+
+Text ReadProperty(const WindowPart& part, TextProperty, char32_t* lacking) {
+  *lacking = 0;
   QWidget* widget = FindControl(part);
   if (!widget) return {};
-  return FromQString(part.control.empty() ? widget->windowTitle() : ControlText(widget));
+  return FromQString(part.control.empty() ? widget->windowTitle() : ControlText(widget), lacking);
 }
 
 void WriteProperty(const WindowDescription& window, NumberProperty property, int value) {

@@ -150,6 +150,9 @@ bool PreTranslate(const MSG& message) {
   return false;
 }
 
+// A desktop is always there to create windows on.
+bool CanShowWindows() { return true; }
+
 void InitialiseToolkit() {
   if (dispatcher) return;
   RegisterClasses();
@@ -244,14 +247,20 @@ int ReadProperty(const WindowDescription& window, NumberProperty property) {
   return 0;
 }
 
-Text ReadProperty(const WindowPart& part, TextProperty) {
+Text ReadProperty(const WindowPart& part, TextProperty property) {
+  char32_t lacking;
+  return ReadProperty(part, property, &lacking);
+}
+
+Text ReadProperty(const WindowPart& part, TextProperty, char32_t* lacking) {
+  *lacking = 0;
   Part* found = FindPart(part);
   if (!found) return {};
-  if (found->control) return GbkFromWide(ControlText(*found));
+  if (found->control) return GbkFromWide(ControlText(*found), lacking);
   std::wstring caption(static_cast<std::size_t>(GetWindowTextLengthW(found->handle)) + 1, L'\0');
   caption.resize(static_cast<std::size_t>(
       GetWindowTextW(found->handle, caption.data(), static_cast<int>(caption.size()))));
-  return GbkFromWide(caption);
+  return GbkFromWide(caption, lacking);
 }
 
 void WriteProperty(const WindowDescription& window, NumberProperty property, int value) {

@@ -7,4 +7,5 @@
 #include "text/text.h"
 
 std::wstring WideFromGbk(const Text& gbk);
-Text GbkFromWide(const std::wstring& wide);
+// A character GBK lacks becomes '?'; the first of them goes to *lacking when given (else 0).
+Text GbkFromWide(const std::wstring& wide, char32_t* lacking = nullptr);

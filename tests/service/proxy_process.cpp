@@ -1,11 +1,9 @@
-#include "tests/service/haproxy_process.h"
+#include "tests/service/proxy_process.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,27 +27,10 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
   }
 }
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 }  // namespace
 
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-RunningProxy::RunningProxy(const std::string& dir, int port, int instance1, int instance2)
-    : log_(dir + "/haproxy.log"), port_(port) {
+Proxy::Proxy(const std::string& dir, int port, int instance1, int instance2)
+    : port_(port), log_(dir + "/haproxy.log") {
   std::string config = FileText(DEPLOY_DIR "/haproxy.cfg");
   Replace(config, "log /dev/log local0", "log stderr local0");
   Replace(config, "127.0.0.1:8443", "127.0.0.1:" + std::to_string(port));
@@ -66,32 +47,35 @@ RunningProxy::RunningProxy(const std::string& dir, int port, int instance1, int 
       << FileText(TestTlsDir() + "/server.pem") << FileText(TestTlsDir() + "/server.key");
 
   const std::string configFile = dir + "/haproxy.cfg";
-  const char* argv[] = {HAPROXY_BIN, "-db", "-f", configFile.c_str(), nullptr};
+  const char* argv[] = {"haproxy", "-db", "-f", configFile.c_str(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_.c_str(),
                                    O_WRONLY | O_CREAT | O_APPEND, 0600);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  if (posix_spawn(&pid_, HAPROXY_BIN, &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
+  if (posix_spawnp(&pid_, "haproxy", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
     pid_ = -1;
   }
   posix_spawn_file_actions_destroy(&actions);
 }
 
-RunningProxy::~RunningProxy() {
+Proxy::~Proxy() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
 }
 
-std::string RunningProxy::Log() const { return FileText(log_); }
+std::string Proxy::Log() const { return FileText(log_); }
 
-bool RunningProxy::WaitUntilServing() const {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (HttpsClient(port_).Get("/healthz").status != 200) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+bool Proxy::WaitUntilUp() {
+  const auto ready = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (HttpsClient(port_).Get("/healthz").status != 200 &&
+         std::chrono::steady_clock::now() < ready) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  if (HttpsClient(port_).Get("/healthz").status != 200) return false;
+  // Both instances have passed their first health check by then.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   return true;
 }
 
