@@ -13,13 +13,27 @@ bool IsStored(const Text& name) {
   });
 }
 
-CommandResult AddAccount(const Text& name, const LineReader& readLine) {
-  const Text password = readLine("帐号“" + name + "”的密码：");
-  if (password.empty()) return {1, Text(), "没有从标准输入读到密码，帐号没有保存。\n"};
-  if (!StoreAccount(name, password)) {
-    return {1, Text(), "无法写入帐号文件 accounts.ini，帐号“" + name + "”没有保存。\n"};
+// What the command line says of a change of accounts.ini, beside its own result.
+CommandResult Reported(const PasswordFileWrite& write, const Text& done, const Text& notDone) {
+  CommandResult result;
+  if (write.narrowed) result.errors = NarrowedNotice("accounts.ini");
+  if (write.written) {
+    result.output = done;
+  } else {
+    result.status = 1;
+    result.errors += notDone;
   }
-  return {0, "已保存帐号“" + name + "”。\n", Text()};
+  return result;
+}
+
+CommandResult AddAccount(const Text& name, const LineReader& readLine) {
+  const InputLine line = readLine("帐号“" + name + "”的密码：");
+  if (line.gbk.empty()) return {1, Text(), "没有从标准输入读到密码，帐号没有保存。\n"};
+  if (Text problem = PasswordInputProblem(line); !problem.empty()) {
+    return {2, Text(), problem + "帐号没有保存。\n"};
+  }
+  return Reported(StoreAccount(name, line.gbk), "已保存帐号“" + name + "”。\n",
+                  "无法写入帐号文件 accounts.ini，帐号“" + name + "”没有保存。\n");
 }
 
 CommandResult ListAccounts() {
@@ -30,10 +44,8 @@ CommandResult ListAccounts() {
 
 CommandResult RemoveStoredAccount(const Text& name) {
   if (!IsStored(name)) return {1, Text(), "没有名为“" + name + "”的帐号。\n"};
-  if (!RemoveAccount(name)) {
-    return {1, Text(), "无法写入帐号文件 accounts.ini，帐号“" + name + "”没有删除。\n"};
-  }
-  return {0, "已删除帐号“" + name + "”。\n", Text()};
+  return Reported(RemoveAccount(name), "已删除帐号“" + name + "”。\n",
+                  "无法写入帐号文件 accounts.ini，帐号“" + name + "”没有删除。\n");
 }
 
 }  // namespace

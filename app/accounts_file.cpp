@@ -4,6 +4,7 @@
 
 #include "app/data_directory.h"
 #include "app/settings_file.h"
+#include "app/settings_lock.h"
 #include "platform/files/files.h"
 #include "submit/password_scramble.h"
 
@@ -13,34 +14,57 @@ const Text kAccountsSection = "帐号";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// The single-byte characters of GBK text: a double-byte character's trail byte may be '[' or ']'.
+Text SingleByteCharacters(const Text& text) {
+  Text singles;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x81 && i + 1 < text.size()) {
+      ++i;
+    } else {
+      singles += text[i];
+    }
+  }
+  return singles;
+}
+
+// Sets (value) or removes (null) name's line under the settings lock, narrowing the file first.
+PasswordFileWrite ChangeAccountLine(const Text& name, const char* value) {
+  const Text path = AccountsPath();
+  SettingsLock lock;
+  PasswordFileWrite write;
+  write.narrowed = NarrowToOwner(path.c_str());
+  write.written =
+      WritePrivateProfileStringA(kAccountsSection.c_str(), name.c_str(), value, path.c_str());
+  return write;
+}
+
 }  // namespace
 
 Text AccountsPath() { return DataDirectory + "\\accounts.ini"; }
+
+Text SendableNameProblem(const Text& name) {
+  for (char c : SingleByteCharacters(name)) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "帐号名不能含有控制字符或换行。";
+  }
+  return Text();
+}
 
 Text AccountNameProblem(const Text& name) {
   if (name.empty()) return "帐号名不能为空。";
   if (IsBlank(name.front()) || IsBlank(name.back())) return "帐号名的首尾不能是空格。";
   if (name.front() == ';') return "帐号名不能以“;”开头。";
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    if (byte >= 0x81 && i + 1 < name.size()) {
-      ++i;  // a double-byte character: its trail byte may be any of the bytes below
-    } else if (byte < 0x20 || byte == 0x7F) {
-      return "帐号名不能含有控制字符或换行。";
-    } else if (byte == '[' || byte == ']' || byte == '=') {
-      return "帐号名不能含有“[”、“]”或“=”。";
-    }
+  if (Text problem = SendableNameProblem(name); !problem.empty()) return problem;
+  if (SingleByteCharacters(name).find_first_of("[]=") != Text::npos) {
+    return "帐号名不能含有“[”、“]”或“=”。";
   }
   return Text();
 }
 
-bool StoreAccount(const Text& name, const Text& password) {
-  if (!AccountNameProblem(name).empty()) return false;
+PasswordFileWrite StoreAccount(const Text& name, const Text& password) {
+  if (!AccountNameProblem(name).empty()) return {};
   const Text path = AccountsPath();
   if (!PathExists(path)) EnsureDirectoryPath(path);
-  return WritePrivateProfileStringA(kAccountsSection.c_str(), name.c_str(),
-                                    ScramblePassword(password, kPasswordKeyText).c_str(),
-                                    path.c_str());
+  return ChangeAccountLine(name, ScramblePassword(password, kPasswordKeyText).c_str());
 }
 
 TextArray StoredAccountNames() {
@@ -69,8 +93,7 @@ std::optional<Text> StoredAccountPassword(const Text& name) {
   return password;
 }
 
-bool RemoveAccount(const Text& name) {
-  if (!AccountNameProblem(name).empty()) return false;
-  return WritePrivateProfileStringA(kAccountsSection.c_str(), name.c_str(), nullptr,
-                                    AccountsPath().c_str());
+PasswordFileWrite RemoveAccount(const Text& name) {
+  if (!AccountNameProblem(name).empty()) return {};
+  return ChangeAccountLine(name, nullptr);
 }

@@ -111,9 +111,16 @@ ParseResult Problem(const Text& problem) { return {std::nullopt, problem}; }
 }  // namespace
 
 ParseResult ParseCommandLine(const TextArray& arguments) {
-  if (std::find_if(arguments.begin(), arguments.end(),
-                   [](const Text& a) { return a == "--help" || a == "-h"; }) != arguments.end()) {
+  auto anyArgument = [&arguments](auto isIt) {
+    return std::find_if(arguments.begin(), arguments.end(), isIt) != arguments.end();
+  };
+  if (anyArgument([](const Text& a) { return a == "--help" || a == "-h"; })) {
     return {ParsedCommand{}, Text()};
+  }
+  if (anyArgument([](const Text& a) { return a == "--version"; })) {
+    ParsedCommand version;
+    version.action = CommandAction::version;
+    return {version, Text()};
   }
 
   ParsedCommand command;
@@ -181,10 +188,13 @@ ParseResult ParseCommandLine(const TextArray& arguments) {
     return Problem("--all 提交所有保存的帐号，不能再用 --account 或 --password-stdin。");
   }
   if (account && account->empty()) return Problem("--account 后面的帐号名为空。");
+  if (account && !SendableNameProblem(*account).empty()) {
+    return Problem("帐号名“" + *account + "”不可用：" + SendableNameProblem(*account));
+  }
   if (steps) {
     if (range) return Problem("--steps 与 --range 只能用一个。");
-    if (!WholeNumber(*steps, 999999999)) {
-      return Problem("--steps 后面须是一个不小于0的整数，例如 --steps 8000。");
+    if (!WholeNumber(*steps)) {
+      return Problem("--steps 后面须是0到98800之间的整数，例如 --steps 8000。");
     }
     submit.steps = steps;
   }

@@ -6,7 +6,7 @@
 
 #include "text/text.h"
 
-enum class CommandAction { help, submit, accounts, schedule, unschedule };
+enum class CommandAction { help, version, submit, accounts, schedule, unschedule };
 enum class AccountsAction { add, list, remove };
 
 // --range LO-HI: whole numbers, 0 <= LO <= HI <= 98800.
@@ -15,7 +15,7 @@ using StepRange = std::pair<long long, long long>;
 struct SubmitRequest {
   std::optional<Text> account;     // --account NAME
   bool passwordFromInput = false;  // --password-stdin
-  std::optional<Text> steps;       // --steps N, digits only (the service judges the range)
+  std::optional<Text> steps;       // --steps N, a whole number 0..98800
   std::optional<StepRange> range;  // --range LO-HI
   bool all = false;                // --all
   bool scheduled = false;          // --scheduled
@@ -35,7 +35,8 @@ struct ParseResult {
 };
 
 // Reads the arguments (without the program's name, GBK). Options may come in any order; a value
-// follows its option as the next argument or after '=' (--steps=8000). --help anywhere wins.
+// follows its option as the next argument or after '=' (--steps=8000). --help anywhere wins,
+// then --version.
 // Exactly one action (--submit, --accounts, --schedule, --unschedule), each option at most once
 // and only with an action it applies to.
 ParseResult ParseCommandLine(const TextArray& arguments);

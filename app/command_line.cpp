@@ -3,6 +3,7 @@
 #include "app/accounts_command.h"
 #include "app/command_arguments.h"
 #include "app/help_text.h"
+#include "app/outside_text.h"
 #include "app/schedule_command.h"
 #include "app/submit_command.h"
 
@@ -19,18 +20,26 @@ DailySchedule ScheduleOf(const ParsedCommand& command) {
   return schedule;
 }
 
+CommandResult BadArguments(const Text& problem) {
+  return {kBadArguments, Text(), "update-steps: " + problem + "\n用法见 update-steps --help。\n"};
+}
+
 }  // namespace
 
-CommandResult RunCommandLine(const TextArray& arguments, const LineReader& readLine) {
-  const ParseResult parsed = ParseCommandLine(arguments);
-  if (!parsed.command) {
-    return {kBadArguments, Text(),
-            "update-steps: " + parsed.problem + "\n用法见 update-steps --help。\n"};
+CommandResult RunCommandLine(const TextArray& arguments, const LineReader& readLine,
+                             char32_t lackingInArguments) {
+  // Such an argument would act on some other name: "??" for "한국".
+  if (lackingInArguments != 0) {
+    return BadArguments(LackingCharacterProblem("参数", lackingInArguments));
   }
+  const ParseResult parsed = ParseCommandLine(arguments);
+  if (!parsed.command) return BadArguments(parsed.problem);
   const ParsedCommand& command = *parsed.command;
   switch (command.action) {
     case CommandAction::help:
       return {0, HelpText(), Text()};
+    case CommandAction::version:
+      return {0, VersionText(), Text()};
     case CommandAction::submit:
       return RunSubmitCommand(command.submit, readLine);
     case CommandAction::accounts:
@@ -41,4 +50,15 @@ CommandResult RunCommandLine(const TextArray& arguments, const LineReader& readL
       return UnscheduleDailyRun();
   }
   return {};
+}
+
+Text PasswordInputProblem(const InputLine& line) {
+  if (line.tooLong) {
+    return "密码长于 " + NumberToText(static_cast<int>(kLongestInputLine)) + " 字节，没有使用。";
+  }
+  return LackingCharacterProblem("密码", line.lacking);
+}
+
+Text NarrowedNotice(const Text& fileName) {
+  return fileName + " 存有加扰的密码，原先同组或其他用户也能读取：已改为只有本人可读写。\n";
 }

@@ -13,11 +13,12 @@ Text HelpText() {
          "  update-steps --schedule              显示已登记的每日提交\n"
          "  update-steps --unschedule            取消每日提交\n"
          "  update-steps --help                  显示本说明\n"
+         "  update-steps --version               显示版本\n"
          "\n"
          "--submit 的选项：\n"
          "  --account 帐号名     提交这个帐号（默认：窗口上次成功提交的帐号）\n"
          "  --password-stdin     从标准输入读取密码（默认：保存的密码）\n"
-         "  --steps 步数         提交这个步数\n"
+         "  --steps 步数         提交这个步数，0到98800\n"
          "  --range 小-大        在这个范围内随机取步数，0到98800\n"
          "                       （默认：窗口保存的随机范围，没有时为0-98800）\n"
          "  --all                为每个保存的帐号各提交一次，各自随机取步数\n"
@@ -29,3 +30,5 @@ Text HelpText() {
          "成功提交后，帐号和加扰后的密码像在窗口中一样保存在 user.ini 里；\n"
          "--accounts 的帐号另存于同一文件夹的 accounts.ini（只有本人可读写）。\n";
 }
+
+Text VersionText() { return Text("update-steps ") + UPDATE_STEPS_VERSION + "\n"; }

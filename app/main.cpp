@@ -12,9 +12,9 @@
 
 namespace {
 
-int RunCommand(const TextArray& arguments) {
-  const CommandResult result =
-      RunCommandLine(arguments, [](const Text& prompt) { return ReadHiddenLine(prompt); });
+int RunCommand(const TextArray& arguments, char32_t lackingInArguments) {
+  const CommandResult result = RunCommandLine(
+      arguments, [](const Text& prompt) { return ReadHiddenLine(prompt); }, lackingInArguments);
   WriteConsoleText(ConsoleStream::output, result.output);
   WriteConsoleText(ConsoleStream::error, result.errors);
   return result.status;
@@ -26,9 +26,18 @@ int main(int argc, char** argv) {
   // The one place DataDirectory is set: the windows and the command line both read it.
   SetDataDirectory();
   std::atexit(ReleaseDataDirectory);
-  const TextArray arguments = CommandLineArguments(argc, argv);
-  if (!arguments.empty()) return RunCommand(arguments);
+  char32_t lackingInArguments;
+  const TextArray arguments = CommandLineArguments(argc, argv, &lackingInArguments);
+  if (!arguments.empty()) return RunCommand(arguments, lackingInArguments);
 
+  // Without a display the toolkit would end the program on its own, saying little.
+  if (!CanShowWindows()) {
+    WriteConsoleText(ConsoleStream::error,
+                     "update-steps: 没有找到可以显示窗口的显示器（DISPLAY 或 WAYLAND_DISPLAY）。\n"
+                     "不开窗口也能使用命令行，例如 update-steps --submit；"
+                     "用法见 update-steps --help。\n");
+    return EXIT_FAILURE;
+  }
   InitialiseToolkit();
   SetHandlerResolver(FindHandler);
   if (!LoadWindow(MainWindow)) {

@@ -1,6 +1,8 @@
 // MainWindow's own behaviour: start-up values, the random step count and its range, the help
 // button.
+#include "app/outside_text.h"
 #include "app/settings_file.h"
+#include "app/settings_lock.h"
 #include "app/step_draw.h"
 #include "app/windows.h"
 #include "forms/forms.h"
@@ -21,6 +23,14 @@ Text MainWindowBoxText(const Text& box) {
   return ReadProperty({MainWindow, box}, TextProperty::text);
 }
 
+std::optional<Text> TypedBoxText(const Text& box, const Text& what) {
+  char32_t lacking;
+  Text text = ReadProperty({MainWindow, box}, TextProperty::text, &lacking);
+  if (lacking == 0) return text;
+  ShowMessage(LackingCharacterProblem(what, lacking), kMessageCaption);
+  return std::nullopt;
+}
+
 void InitMainWindow() {
   if (!PathExists(SettingsPath())) EnsureDirectoryPath(SettingsPath());
 
@@ -37,9 +47,13 @@ void InitMainWindow() {
 }
 
 void DrawRandomSteps() {
-  int steps = DrawStepCount(MainWindowBoxText(kRandomLowBox), MainWindowBoxText(kRandomHighBox));
+  std::optional<Text> low = TypedBoxText(kRandomLowBox, "随机范围");
+  std::optional<Text> high = low ? TypedBoxText(kRandomHighBox, "随机范围") : std::nullopt;
+  if (!high) return;
+  int steps = DrawStepCount(*low, *high);
   SetBoxText(kStepsBox, NumberToText(steps));
   // Stored as typed, not as the numbers drawn from.
+  SettingsLock lock;
   WriteIniValue(SettingsPath(), kSettingsSection, kRandomLowKey, MainWindowBoxText(kRandomLowBox));
   WriteIniValue(SettingsPath(), kSettingsSection, kRandomHighKey,
                 MainWindowBoxText(kRandomHighBox));

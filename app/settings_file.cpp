@@ -47,8 +47,8 @@ Text ReadIniValue(const Text& path, const Text& section, const Text& key) {
   return Text(buffer.data());
 }
 
-void WriteIniValue(const Text& path, const Text& section, const Text& key, const Text& value) {
-  WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path.c_str());
+bool WriteIniValue(const Text& path, const Text& section, const Text& key, const Text& value) {
+  return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path.c_str());
 }
 
 bool EnsureDirectoryPath(const Text& path) {

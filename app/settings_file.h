@@ -28,8 +28,15 @@ Text SettingsPath();
 Text ReadIniValue(const Text& path, const Text& section, const Text& key);
 
 // Sets key=value in section of the file at path, creating the file (not its folders) when
-// missing. Success is not reported: a failed write leaves the file as it was.
-void WriteIniValue(const Text& path, const Text& section, const Text& key, const Text& value);
+// missing. False when it could not be written; the file is then as it was. The window does not
+// look at the result; the command line says what could not be saved.
+bool WriteIniValue(const Text& path, const Text& section, const Text& key, const Text& value);
+
+// What came of a change of a file that holds a password (user.ini, accounts.ini).
+struct PasswordFileWrite {
+  bool written = false;   // the whole change is in the file
+  bool narrowed = false;  // group or others could read the file: now only its owner can
+};
 
 // Creates, from the shortest on, every folder of path up to its last backslash (the name after it
 // is never created); folders that exist already are passed. False, creating nothing, when path has

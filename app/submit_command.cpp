@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/accounts_file.h"
+#include "app/outside_text.h"
 #include "app/remembered_account.h"
 #include "app/scheduled_run.h"
 #include "app/settings_file.h"
@@ -17,7 +18,8 @@ namespace {
 struct Credentials {
   Text account = {};
   Text password = {};
-  Text problem = {};  // when no password could be had: why (then nothing is sent)
+  Text problem = {};      // when no password could be had: why (then nothing is sent)
+  bool badInput = false;  // the problem is what was typed: refused like a bad argument
 };
 
 Text StoredSetting(const Text& key) { return ReadIniValue(SettingsPath(), kSettingsSection, key); }
@@ -50,8 +52,14 @@ Credentials FindCredentials(const SubmitRequest& request, const LineReader& read
     return found;
   }
   if (request.passwordFromInput) {
-    found.password = readLine("帐号“" + found.account + "”的密码：");
-    if (found.password.empty()) found.problem = "没有从标准输入读到密码，步数没有发送。";
+    const InputLine line = readLine("帐号“" + found.account + "”的密码：");
+    found.password = line.gbk;
+    if (found.password.empty()) {
+      found.problem = "没有从标准输入读到密码，步数没有发送。";
+    } else if (Text problem = PasswordInputProblem(line); !problem.empty()) {
+      found.problem = problem + "步数没有发送。";
+      found.badInput = true;
+    }
     return found;
   }
   if (request.account) {
@@ -86,14 +94,15 @@ struct AccountOutcome {
   Text reason = {};   // what went wrong, when not recorded
 };
 
+// The service's words are shown escaped: they reach a terminal and the run log.
 AccountOutcome SubmitFor(const Credentials& credentials, const SubmitRequest& request) {
   if (!credentials.problem.empty()) return {.reason = credentials.problem};
   SubmissionOutcome outcome =
       SubmitStepCount(credentials.account, credentials.password, StepsFor(request));
   return {.recorded = outcome.accepted,
           .worthRetrying = !outcome.accepted && WorthRetrying(outcome),
-          .message = outcome.message,
-          .reason = outcome.accepted ? Text() : OutcomeMessage(outcome)};
+          .message = WithControlsEscaped(outcome.message),
+          .reason = outcome.accepted ? Text() : WithControlsEscaped(OutcomeMessage(outcome))};
 }
 
 // The one account: its msg on standard output; the reason on standard error where the msg does
@@ -103,9 +112,14 @@ AttemptResult SubmitOne(const Credentials& credentials, const SubmitRequest& req
   AttemptResult attempt;
   if (!outcome.message.empty()) attempt.result.output = outcome.message + "\n";
   if (outcome.recorded) {
-    // As the window does, into a settings folder that exists.
+    // As the window does, into a settings folder that exists. The count is recorded whatever
+    // happens here: the status stays 0, but the user learns what was not saved.
     if (!PathExists(SettingsPath())) EnsureDirectoryPath(SettingsPath());
-    RememberAccount(credentials.account, credentials.password);
+    const PasswordFileWrite remembered = RememberAccount(credentials.account, credentials.password);
+    if (remembered.narrowed) attempt.result.errors += NarrowedNotice("user.ini");
+    if (!remembered.written) {
+      attempt.result.errors += "步数已记录，但无法写入 user.ini：帐号和密码没有保存。\n";
+    }
     return attempt;
   }
   attempt.result.status = 1;
@@ -179,6 +193,7 @@ CommandResult RunSubmitCommand(const SubmitRequest& request, const LineReader& r
   } else {
     // Read once, before any attempt: standard input does not come twice.
     credentials = FindCredentials(request, readLine);
+    if (credentials.badInput) return {2, Text(), credentials.problem + "\n"};
     attempt = [&credentials, &request] { return SubmitOne(credentials, request); };
   }
   if (request.scheduled) return RunScheduled(attempt);

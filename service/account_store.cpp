@@ -1,11 +1,41 @@
 #include "service/account_store.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "service/postgres_store.h"
 #include "service/sqlite_store.h"
 
 namespace step_service {
+namespace {
+
+std::atomic<uint64_t> faults[std::size(kStoreFaults)];
+
+}  // namespace
+
+void CountStoreFault(StoreFault fault) {
+  faults[static_cast<size_t>(fault)].fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t StoreFaults(StoreFault fault) {
+  return faults[static_cast<size_t>(fault)].load(std::memory_order_relaxed);
+}
+
+const char* StoreFaultName(StoreFault fault) {
+  switch (fault) {
+    case StoreFault::kLost:
+      return "lost";
+    case StoreFault::kReadOnly:
+      return "read_only";
+    case StoreFault::kTimedOut:
+      return "timed_out";
+    case StoreFault::kUnconfirmed:
+      return "unconfirmed";
+    case StoreFault::kFailed:
+      break;
+  }
+  return "failed";
+}
 
 bool IsKnownSchemaVersion(int version) {
   if (version >= 1 && version <= kSchemaVersion) return true;

@@ -34,6 +34,20 @@ struct SessionRecord {
 // that the caller may count on and can be tried again later. kFailed: anything else went wrong.
 enum class StoreResult { kDone, kNotFound, kExists, kFailed, kUnavailable };
 
+// Why store calls failed, for the service's metrics: the connection was lost or could not be
+// made; the server was read-only (a standby); no answer came within the deadline; a commit was
+// not confirmed by the synchronous standby; anything else.
+enum class StoreFault { kLost, kReadOnly, kTimedOut, kUnconfirmed, kFailed };
+inline constexpr StoreFault kStoreFaults[] = {StoreFault::kLost, StoreFault::kReadOnly,
+                                              StoreFault::kTimedOut, StoreFault::kUnconfirmed,
+                                              StoreFault::kFailed};
+
+// Counts one fault of this process's stores; thread-safe.
+void CountStoreFault(StoreFault fault);
+// The faults counted so far, and a short name for each (e.g. "timed_out").
+uint64_t StoreFaults(StoreFault fault);
+const char* StoreFaultName(StoreFault fault);
+
 // The layout of the tables; a release that changes it raises this and migrates older stores.
 // 1: accounts, daily steps, failed sign-ins. 2: web sessions and invitations.
 inline constexpr int kSchemaVersion = 2;
@@ -78,14 +92,24 @@ class AccountStore {
   virtual StoreResult ListSteps(std::string_view name, std::string_view sinceDay,
                                 std::vector<DayRecord>& days) = 0;
 
-  // Failed sign-ins under a back-off key, times in milliseconds since the Unix epoch.
-  // Records one at `atMs` and forgets every key's failures from before `forgetBeforeMs`.
-  virtual StoreResult RecordFailure(std::string_view key, int64_t atMs, int64_t forgetBeforeMs) = 0;
-  // kDone with `atMs` the time of the `nth` newest failure of `key` at or after `sinceMs`, or
-  // nothing when there are fewer.
-  virtual StoreResult FindRecentFailure(std::string_view key, int nth, int64_t sinceMs,
-                                        std::optional<int64_t>& atMs) = 0;
-  virtual StoreResult ClearFailures(std::string_view key) = 0;
+  // The back-off's failed sign-ins, counted under keys, times in milliseconds since the Unix
+  // epoch. For each of `keys`, finds the time of its `limit`-th newest failure at or after
+  // `sinceMs`; `lockedAtMs` receives the latest of those times, or nothing when no key is at its
+  // limit. Only then is `change` made: a failure at `atMs` under every key (forgetting every
+  // key's failures from before `forgetBeforeMs`), or the first key's failures cleared. Finding
+  // and changing are one step that no other call on the store, in this process or another,
+  // can come between, so attempts at once on several instances cannot pass a limit.
+  enum class FailureChange { kNone, kRecord, kClearFirstKey };
+  struct FailureKey {
+    std::string key;
+    int limit = 1;
+  };
+  virtual StoreResult SettleFailures(const std::vector<FailureKey>& keys, int64_t sinceMs,
+                                     FailureChange change, int64_t atMs, int64_t forgetBeforeMs,
+                                     std::optional<int64_t>& lockedAtMs) = 0;
+  // How many keys starting with `prefix` have `limit` or more failures at or after `sinceMs`.
+  virtual StoreResult CountKeysAtLimit(std::string_view prefix, int limit, int64_t sinceMs,
+                                       int64_t& count) = 0;
 
   // Sessions, kept under a hash of their identifier so that the table gives none away.
   // kDone, kNotFound when the account does not exist, or a failure.

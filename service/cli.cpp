@@ -27,11 +27,13 @@ constexpr const char* kUsage =
     "                     [--port-file FILE] [--idle-timeout SECONDS]\n"
     "                     [--request-timeout SECONDS] [--max-connections N]\n"
     "                     [--trusted-proxy ADDRESS[,ADDRESS...]]\n"
+    "                     [--metrics-listen HOST:PORT]  (plain HTTP /metrics; keep it private)\n"
     "  step-service account add NAME --db STORE   (password on standard input)\n"
     "  step-service account list --db STORE\n"
     "  step-service account invite NAME --db STORE [--days N] [--url https://HOST]\n"
     "                     (prints a one-time link where NAME chooses a password; 7 days)\n"
     "  step-service steps NAME --db STORE\n"
+    "  step-service [COMMAND] --help | --version\n"
     "STORE is a SQLite file (made when missing) or a PostgreSQL URI, postgresql://...\n"
     "PORT 0 picks a free port; the one chosen is printed as \"listening on HOST:PORT\".\n";
 
@@ -217,15 +219,20 @@ bool ParseListen(const std::string& text, std::string& host, int& port) {
 
 int RunServe(const Arguments& arguments) {
   std::string complaint;
-  if (!CheckOptions(
-          arguments, {"listen", "cert", "key", "db"},
-          {"port-file", "idle-timeout", "request-timeout", "max-connections", "trusted-proxy"},
-          complaint)) {
+  if (!CheckOptions(arguments, {"listen", "cert", "key", "db"},
+                    {"port-file", "idle-timeout", "request-timeout", "max-connections",
+                     "trusted-proxy", "metrics-listen"},
+                    complaint)) {
     return Usage(complaint);
   }
   ServeOptions options;
   if (!ParseListen(arguments.options.at("listen"), options.host, options.port)) {
     return Usage("--listen takes HOST:PORT, e.g. 127.0.0.1:8443");
+  }
+  if (arguments.options.contains("metrics-listen") &&
+      !ParseListen(arguments.options.at("metrics-listen"), options.metricsHost,
+                   options.metricsPort)) {
+    return Usage("--metrics-listen takes HOST:PORT, e.g. 127.0.0.1:9464");
   }
   options.certFile = arguments.options.at("cert");
   options.keyFile = arguments.options.at("key");
@@ -263,32 +270,48 @@ int RunServe(const Arguments& arguments) {
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
-  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "help")) {
-    std::fputs(kUsage, stdout);
-    return 0;
+  // Asking for help or the version is answered whatever else the line holds.
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--help" || word == "-h" || (argc == 2 && word == "help")) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (word == "--version") {
+      std::puts("step-service " STEP_SERVICE_VERSION);
+      return 0;
+    }
   }
   Arguments arguments;
   std::string complaint;
   if (!Split(argc, argv, arguments, complaint)) return Usage(complaint);
   const std::vector<std::string>& words = arguments.words;
-  if (words.empty()) return Usage("");
+  if (words.empty()) return Usage("no command given");
+  const std::string& command = words[0];
+  if (command != "serve" && command != "account" && command != "steps") {
+    return Usage("unknown command " + command);
+  }
 
   if (words == std::vector<std::string>{"serve"}) return RunServe(arguments);
+  const bool accountAdd = words.size() == 3 && command == "account" && words[1] == "add";
+  const bool accountList = words.size() == 2 && command == "account" && words[1] == "list";
+  const bool accountInvite = words.size() == 3 && command == "account" && words[1] == "invite";
+  const bool steps = words.size() == 2 && command == "steps";
+  if (!accountAdd && !accountList && !accountInvite && !steps) {
+    return Usage(command == "serve"     ? "serve takes options only"
+                 : command == "account" ? "account takes add NAME, list or invite NAME"
+                                        : "steps takes one account NAME");
+  }
 
-  if (words.size() == 3 && words[0] == "account" && words[1] == "invite") {
+  if (accountInvite) {
     if (!CheckOptions(arguments, {"db"}, {"days", "url"}, complaint)) return Usage(complaint);
     return InviteAccount(words[2], arguments);
   }
   if (!CheckOptions(arguments, {"db"}, {}, complaint)) return Usage(complaint);
   const std::string& location = arguments.options.at("db");
-  if (words.size() == 3 && words[0] == "account" && words[1] == "add") {
-    return AddAccount(words[2], location);
-  }
-  if (words.size() == 2 && words[0] == "account" && words[1] == "list") {
-    return ListAccounts(location);
-  }
-  if (words.size() == 2 && words[0] == "steps") return ListSteps(words[1], location);
-  return Usage("unknown command");
+  if (accountAdd) return AddAccount(words[2], location);
+  if (accountList) return ListAccounts(location);
+  return ListSteps(words[1], location);
 }
 
 }  // namespace step_service

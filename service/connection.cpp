@@ -10,9 +10,11 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "service/http_rules.h"
 #include "service/request_log.h"
 #include "service/routes.h"
 #include "service/source_address.h"
@@ -76,12 +78,13 @@ Work SubmissionWork(ConnectionParts& parts, std::string query, std::string sourc
   return work;
 }
 
-// What the front door reads of a request.
-WebRequest FrontDoorRequest(const http::request<http::string_body>& request, std::string source) {
+// What the front door reads of a request; an absolute-form target gives target and host.
+WebRequest FrontDoorRequest(const http::request<http::string_body>& request,
+                            const std::optional<AbsoluteForm>& absolute, std::string source) {
   WebRequest web;
   web.method = View(request.method_string());
-  web.target = View(request.target());
-  web.host = View(request[http::field::host]);
+  web.target = absolute ? absolute->target : View(request.target());
+  web.host = absolute ? absolute->authority : View(request[http::field::host]);
   web.origin = View(request[http::field::origin]);
   web.referer = View(request[http::field::referer]);
   web.fetchSite = View(request["Sec-Fetch-Site"]);
@@ -109,6 +112,12 @@ http::response<http::string_body> Response(Reply& reply, const Route& route, uns
   // A reply to HEAD says how long the body would be, and sends none.
   if (route.headOnly) response.body().clear();
   return response;
+}
+
+RouteKind KindOf(const Route& route, Outcome outcome) {
+  if (route.submission) return RouteKind::kSubmission;
+  if (route.frontDoor) return RouteKind::kPages;
+  return outcome == Outcome::kHealthy ? RouteKind::kHealth : RouteKind::kOther;
 }
 
 // A parse failure the client should hear about, as opposed to a connection that simply ended.
@@ -177,17 +186,25 @@ asio::awaitable<void> ServeConnection(asio::ip::tcp::socket socket, ConnectionPa
     Route route;
     Handled result;
     unsigned version = 11;
+    std::optional<Outcome> fault;
     if (!error) {
       const auto& request = parser.get();
       version = request.version();
       line.method = View(request.method_string());
-      route = RouteRequest(line.method, View(request.target()));
       line.path = PathOf(View(request.target()));
+      // Such a request is answered without routing, and ends the connection.
+      fault = MessageFault(request);
+      // An absolute-form target names its own authority (RFC 9112 3.2.2).
+      const std::optional<AbsoluteForm> absolute = ReadAbsoluteForm(View(request.target()));
+      const std::string_view target =
+          absolute ? std::string_view(absolute->target) : View(request.target());
+      if (!fault) route = RouteRequest(line.method, target);
       std::string client =
-          ClientAddress(source, View(request["X-Forwarded-For"]), parts.trustedProxies);
-      Work work = route.submission ? SubmissionWork(parts, std::string(route.query), client)
+          ClientAddress(source, CombinedField(request, "X-Forwarded-For"), parts.trustedProxies);
+      Work work = fault              ? Ready(OutcomeReply(*fault))
+                  : route.submission ? SubmissionWork(parts, std::string(route.query), client)
                   : route.frontDoor
-                      ? parts.frontDoor.Take(FrontDoorRequest(request, std::move(client)))
+                      ? parts.frontDoor.Take(FrontDoorRequest(request, absolute, std::move(client)))
                       : Ready(route.reply);
       // An if rather than ?: : GCC 12 runs a co_await inside a conditional expression either way.
       if (work.ready) {
@@ -202,7 +219,8 @@ asio::awaitable<void> ServeConnection(asio::ip::tcp::socket socket, ConnectionPa
     }
 
     auto response = Response(result.reply, route, version);
-    response.keep_alive(!error && parser.get().keep_alive() && !parts.connections.Stopping());
+    response.keep_alive(!error && !fault && parser.get().keep_alive() &&
+                        !parts.connections.Stopping());
     co_await http::async_write(stream, response, onError);
 
     line.account = result.account;
@@ -210,6 +228,7 @@ asio::awaitable<void> ServeConnection(asio::ip::tcp::socket socket, ConnectionPa
     line.status = result.reply.status;
     line.duration = steady_clock::now() - start;
     WriteRequestLine(line);
+    parts.metrics.Count(KindOf(route, result.reply.outcome), result.reply.outcome, line.duration);
     if (error) co_return;
     if (!response.keep_alive()) {
       closeCleanly = true;

@@ -29,12 +29,18 @@ bool HashPool::TryPost(Job job, std::chrono::seconds& retryAfter) {
       // By then the queue is back within bounds, if nothing else arrives.
       retryAfter = std::max(std::chrono::seconds(1),
                             std::chrono::ceil<std::chrono::seconds>(wait - maxQueuedWork_));
+      shed_.fetch_add(1, std::memory_order_relaxed);
       return false;
     }
-    jobs_.push_back(std::move(job));
+    jobs_.push_back({std::move(job), std::chrono::steady_clock::now()});
   }
   queued_.notify_one();
   return true;
+}
+
+size_t HashPool::Queued() {
+  std::lock_guard lock(mutex_);
+  return jobs_.size();
 }
 
 void HashPool::Work() {
@@ -45,7 +51,8 @@ void HashPool::Work() {
       std::unique_lock lock(mutex_);
       queued_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
       if (jobs_.empty()) return;
-      job = std::move(jobs_.front());
+      job = std::move(jobs_.front().job);
+      waits_.Observe(std::chrono::steady_clock::now() - jobs_.front().since);
       jobs_.pop_front();
       ++running_;
     }

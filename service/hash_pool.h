@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "service/metrics.h"
 #include "service/password_hash.h"
 
 namespace step_service {
@@ -33,17 +35,29 @@ class HashPool {
   // least a second).
   bool TryPost(Job job, std::chrono::seconds& retryAfter);
 
+  // For the metrics: jobs waiting now, jobs refused so far, and how long jobs waited.
+  size_t Queued();
+  uint64_t Shed() const { return shed_.load(std::memory_order_relaxed); }
+  const Histogram& Waits() const { return waits_; }
+
  private:
+  struct Waiting {
+    Job job;
+    std::chrono::steady_clock::time_point since;
+  };
+
   void Work();
 
   const std::chrono::nanoseconds maxQueuedWork_;
   std::mutex mutex_;
   std::condition_variable queued_;
-  std::deque<Job> jobs_;
+  std::deque<Waiting> jobs_;
   size_t running_ = 0;
   bool stopping_ = false;
   // Average time one job takes, weighted towards the latest (a 1/8 moving average).
   std::chrono::nanoseconds jobCost_ = std::chrono::milliseconds(50);
+  std::atomic<uint64_t> shed_{0};
+  Histogram waits_;
   std::vector<std::thread> threads_;
 };
 

@@ -1,5 +1,9 @@
 #include "service/postgres_connection.h"
 
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -7,43 +11,95 @@
 namespace step_service::postgres {
 namespace {
 
-// SQLSTATE classes that mean the server went away or is not taking work yet (restarting).
-bool IsUnavailableState(const char* state) {
-  return state && (std::strncmp(state, "08", 2) == 0 || std::strncmp(state, "57", 2) == 0);
+using std::chrono::steady_clock;
+
+// A script may run much longer than a statement; it still must not wait for ever.
+constexpr int kScriptDeadlineMs = 60000;
+
+// What a failed statement's SQLSTATE says about the server.
+StoreFault FaultOf(const char* state, bool connectionBad) {
+  if (connectionBad) return StoreFault::kLost;
+  if (!state) return StoreFault::kFailed;
+  if (std::strcmp(state, "25006") == 0) return StoreFault::kReadOnly;  // a standby's answer
+  if (std::strcmp(state, "57014") == 0) return StoreFault::kTimedOut;  // cancelled
+  // The connection went away, or the server is shutting down or not taking work yet.
+  if (std::strncmp(state, "08", 2) == 0 || std::strncmp(state, "57", 2) == 0) {
+    return StoreFault::kLost;
+  }
+  return StoreFault::kFailed;
+}
+
+Answer Unavailable(StoreFault fault) {
+  CountStoreFault(fault);
+  return Answer{StoreResult::kUnavailable, nullptr, {}, fault};
 }
 
 }  // namespace
 
 std::unique_ptr<Connection> Connection::Open(const std::string& uri) {
-  // Defaults first: keywords after the URI would override what it says.
-  const char* keywords[] = {"connect_timeout", "client_encoding", "application_name", "dbname",
-                            nullptr};
-  const char* values[] = {"5", "UTF8", "step-service", uri.c_str(), nullptr};
-  PGconn* conn = PQconnectdbParams(keywords, values, 1);
+  // Defaults first: keywords after the URI would override what it says. The server looks every
+  // second whether the client is still there, so a query given up here does not run on.
+  const std::pair<const char*, const char*> settings[] = {
+      {"connect_timeout", "2"},  // seconds, each host
+      {"keepalives", "1"},
+      {"keepalives_idle", "5"},
+      {"keepalives_interval", "2"},
+      {"keepalives_count", "3"},
+      {"options", "-c client_connection_check_interval=1000"},
+      {"client_encoding", "UTF8"},
+      {"application_name", "step-service"},
+      {"dbname", uri.c_str()},
+  };
+  std::vector<const char*> keywords;
+  std::vector<const char*> values;
+  for (const auto& [keyword, value] : settings) {
+    keywords.push_back(keyword);
+    values.push_back(value);
+  }
+  keywords.push_back(nullptr);
+  values.push_back(nullptr);
+  PGconn* conn = PQconnectdbParams(keywords.data(), values.data(), 1);
   if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
     std::fprintf(stderr, "store: cannot connect to PostgreSQL: %s",
                  conn ? PQerrorMessage(conn) : "out of memory\n");
     PQfinish(conn);
+    CountStoreFault(StoreFault::kLost);
     return nullptr;
   }
   return std::unique_ptr<Connection>(new Connection(conn));
 }
 
+Connection::Connection(PGconn* conn) : conn_(conn) {
+  // Sending never blocks, so a server that stopped reading cannot hold a thread past the
+  // deadline.
+  PQsetnonblocking(conn_, 1);
+  PQsetNoticeReceiver(conn_, &Connection::OnNotice, this);
+}
+
 Connection::~Connection() { PQfinish(conn_); }
 
+void Connection::OnNotice(void* self, const PGresult* notice) {
+  const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+  if (severity && std::strcmp(severity, "WARNING") == 0)
+    static_cast<Connection*>(self)->warned_ = true;
+  std::fprintf(stderr, "store: %s", PQresultErrorMessage(notice));
+}
+
 bool Connection::Execute(const char* sql) {
-  const Result result(PQexec(conn_, sql));
-  const ExecStatusType status = PQresultStatus(result.get());
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return true;
-  std::fprintf(stderr, "store: %s", PQerrorMessage(conn_));
-  return false;
+  if (!PQsendQuery(conn_, sql)) {
+    Fault(nullptr);
+    return false;
+  }
+  return Await(kScriptDeadlineMs).status == StoreResult::kDone;
 }
 
 Answer Connection::Run(const char* sql, std::initializer_list<Param> params) {
   const std::string name = "s" + std::to_string(reinterpret_cast<uintptr_t>(sql));
   if (!prepared_.contains(name)) {
-    const Result prepared(PQprepare(conn_, name.c_str(), sql, 0, nullptr));
-    if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) return Fault(prepared.get());
+    if (!PQsendPrepare(conn_, name.c_str(), sql, 0, nullptr)) return Fault(nullptr);
+    const Answer prepared = Await(kStatementDeadlineMs);
+    if (prepared.status != StoreResult::kDone)
+      return Answer{prepared.status, nullptr, prepared.state, prepared.fault};
     prepared_.insert(name);
   }
   std::vector<const char*> values;
@@ -57,26 +113,65 @@ Answer Connection::Run(const char* sql, std::initializer_list<Param> params) {
     lengths.push_back(static_cast<int>(param.value.size()));
     formats.push_back(param.binary ? 1 : 0);
   }
-  Answer answer;
-  answer.rows.reset(PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()),
-                                   values.data(), lengths.data(), formats.data(), 0));
-  const ExecStatusType status = PQresultStatus(answer.rows.get());
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-    answer.status = StoreResult::kDone;
-    return answer;
+  if (!PQsendQueryPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(),
+                           lengths.data(), formats.data(), 0)) {
+    return Fault(nullptr);
   }
-  return Fault(answer.rows.get());
+  return Await(kStatementDeadlineMs);
+}
+
+Answer Connection::Await(int deadlineMs) {
+  warned_ = false;
+  const auto deadline = steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+  for (;;) {
+    const int flushed = PQflush(conn_);  // 0: all sent, 1: more to send, -1: failed
+    if (flushed < 0 || (flushed == 0 && !PQisBusy(conn_))) break;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+    pollfd socket{PQsocket(conn_), static_cast<short>(POLLIN | (flushed ? POLLOUT : 0)), 0};
+    const int ready = left.count() > 0 ? poll(&socket, 1, static_cast<int>(left.count())) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      // No answer in time: the connection is mid-statement and cannot be used again.
+      std::fprintf(stderr, "store: no answer from PostgreSQL within %d ms\n", deadlineMs);
+      return Unavailable(StoreFault::kTimedOut);
+    }
+    if (ready < 0 || ((socket.revents & ~POLLOUT) != 0 && !PQconsumeInput(conn_))) break;
+  }
+  // One result a statement; a script's first failure ends it and is the one kept.
+  Result last;
+  bool failed = false;
+  while (PGresult* result = PQgetResult(conn_)) {
+    if (failed) {
+      PQclear(result);
+      continue;
+    }
+    last.reset(result);
+    const ExecStatusType status = PQresultStatus(result);
+    failed = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
+  }
+  const ExecStatusType status = PQresultStatus(last.get());
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) return Fault(last.get());
+  if (warned_) {
+    std::fprintf(stderr, "store: the statement was not confirmed; reported as not done\n");
+    return Unavailable(StoreFault::kUnconfirmed);
+  }
+  Answer answer;
+  answer.status = StoreResult::kDone;
+  answer.rows = std::move(last);
+  return answer;
 }
 
 Answer Connection::Fault(const PGresult* result) {
   Answer answer;
   const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
   answer.state = state ? state : "";
-  const bool gone = PQstatus(conn_) == CONNECTION_BAD || IsUnavailableState(state);
-  answer.status = gone ? StoreResult::kUnavailable : StoreResult::kFailed;
+  answer.fault = FaultOf(state, result == nullptr || PQstatus(conn_) == CONNECTION_BAD);
+  answer.status =
+      answer.fault == StoreFault::kFailed ? StoreResult::kFailed : StoreResult::kUnavailable;
   // Constraint breaches are expected answers; their callers decide what they mean.
   if (answer.state.rfind("23", 0) != 0) {
     std::fprintf(stderr, "store: %s", PQerrorMessage(conn_));
+    CountStoreFault(answer.fault);
   }
   return answer;
 }

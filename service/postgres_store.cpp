@@ -1,5 +1,6 @@
 #include "service/postgres_store.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "service/local_time.h"
@@ -17,16 +18,40 @@ std::unique_ptr<AccountStore> OpenPostgresStore(const std::string& uri) {
 
 namespace postgres {
 
+namespace {
+
+// A fault that a new connection may cure: the old one's server went away or became a standby.
+bool WorthAnotherConnection(const Answer& answer) {
+  return answer.status == StoreResult::kUnavailable &&
+         (answer.fault == StoreFault::kLost || answer.fault == StoreFault::kReadOnly);
+}
+
+}  // namespace
+
 Answer PostgresStore::Run(const char* sql, std::initializer_list<Param> params) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  return OnOneConnection(false,
+                         [&](Connection& connection) { return connection.Run(sql, params); });
+}
+
+Answer PostgresStore::OnOneConnection(bool transaction,
+                                      const std::function<Answer(Connection&)>& body) {
+  for (int attempt = 0;; ++attempt) {
     auto connection = pool_.Borrow();
-    if (!connection) return Answer{StoreResult::kUnavailable, nullptr, {}};
-    Answer answer = connection->Run(sql, params);
+    if (!connection) return Answer{StoreResult::kUnavailable, nullptr, {}, StoreFault::kLost};
+    Answer answer =
+        transaction ? connection->Run("BEGIN", {}) : Answer{StoreResult::kDone, nullptr, {}};
+    if (answer.status == StoreResult::kDone) answer = body(*connection);
+    // A connection found unusable is not asked for anything more.
+    if (transaction && answer.status != StoreResult::kUnavailable) {
+      Answer ended =
+          connection->Run(answer.status == StoreResult::kDone ? "COMMIT" : "ROLLBACK", {});
+      if (ended.status != StoreResult::kDone) answer = std::move(ended);
+    }
     if (answer.status != StoreResult::kUnavailable) return answer;
     connection.Discard();
     pool_.Clear();
+    if (attempt == 1 || !WorthAnotherConnection(answer)) return answer;
   }
-  return Answer{StoreResult::kUnavailable, nullptr, {}};
 }
 
 StoreResult PostgresStore::AddAccount(std::string_view name, const PasswordHash& hash) {
@@ -116,32 +141,65 @@ StoreResult PostgresStore::ListSteps(std::string_view name, std::string_view sin
   return StoreResult::kDone;
 }
 
-StoreResult PostgresStore::RecordFailure(std::string_view key, int64_t atMs,
-                                         int64_t forgetBeforeMs) {
-  const std::string at = std::to_string(atMs);
-  const std::string forgetBefore = std::to_string(forgetBeforeMs);
-  return Run("WITH aged AS (DELETE FROM sign_in_failures WHERE at_ms < $3) "
-             "INSERT INTO sign_in_failures(key, at_ms) VALUES($1, $2)",
-             {{key}, {at}, {forgetBefore}})
-      .status;
-}
-
-StoreResult PostgresStore::FindRecentFailure(std::string_view key, int nth, int64_t sinceMs,
-                                             std::optional<int64_t>& atMs) {
-  atMs.reset();
+StoreResult PostgresStore::SettleFailures(const std::vector<FailureKey>& keys, int64_t sinceMs,
+                                          FailureChange change, int64_t atMs,
+                                          int64_t forgetBeforeMs,
+                                          std::optional<int64_t>& lockedAtMs) {
   const std::string since = std::to_string(sinceMs);
-  const std::string offset = std::to_string(nth - 1);
-  const Answer answer =
-      Run("SELECT at_ms FROM sign_in_failures WHERE key = $1 AND at_ms >= $2 "
+  auto settle = [&](Connection& connection) -> Answer {
+    lockedAtMs.reset();
+    // Under READ COMMITTED each statement sees what was committed before it began, so the
+    // counts below are read only once the keys' locks are held: whoever held them has committed.
+    for (const FailureKey& key : keys) {
+      if (change == FailureChange::kNone) break;
+      Answer locked =
+          connection.Run("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {{key.key}});
+      if (locked.status != StoreResult::kDone) return locked;
+    }
+    for (const FailureKey& key : keys) {
+      const std::string offset = std::to_string(key.limit - 1);
+      Answer found = connection.Run(
+          "SELECT at_ms FROM sign_in_failures WHERE key = $1 AND at_ms >= $2 "
           "ORDER BY at_ms DESC LIMIT 1 OFFSET $3",
-          {{key}, {since}, {offset}});
-  if (answer.status != StoreResult::kDone) return answer.status;
-  if (PQntuples(answer.rows.get()) == 1) atMs = std::stoll(Text(answer.rows.get(), 0, 0));
-  return StoreResult::kDone;
+          {{key.key}, {since}, {offset}});
+      if (found.status != StoreResult::kDone) return found;
+      if (PQntuples(found.rows.get()) == 1) {
+        lockedAtMs =
+            std::max<int64_t>(lockedAtMs.value_or(0), std::stoll(Text(found.rows.get(), 0, 0)));
+      }
+    }
+    if (lockedAtMs || change == FailureChange::kNone) {
+      return Answer{StoreResult::kDone, nullptr, {}};
+    }
+    if (change == FailureChange::kClearFirstKey) {
+      return connection.Run("DELETE FROM sign_in_failures WHERE key = $1", {{keys.front().key}});
+    }
+    const std::string at = std::to_string(atMs);
+    const std::string forgetBefore = std::to_string(forgetBeforeMs);
+    for (const FailureKey& key : keys) {
+      Answer recorded = connection.Run(
+          "WITH aged AS (DELETE FROM sign_in_failures WHERE at_ms < $3) "
+          "INSERT INTO sign_in_failures(key, at_ms) VALUES($1, $2)",
+          {{key.key}, {at}, {forgetBefore}});
+      if (recorded.status != StoreResult::kDone) return recorded;
+    }
+    return Answer{StoreResult::kDone, nullptr, {}};
+  };
+  // Only reading needs no lock and no transaction.
+  return OnOneConnection(change != FailureChange::kNone, settle).status;
 }
 
-StoreResult PostgresStore::ClearFailures(std::string_view key) {
-  return Run("DELETE FROM sign_in_failures WHERE key = $1", {{key}}).status;
+StoreResult PostgresStore::CountKeysAtLimit(std::string_view prefix, int limit, int64_t sinceMs,
+                                            int64_t& count) {
+  const std::string since = std::to_string(sinceMs);
+  const std::string atLimit = std::to_string(limit);
+  const Answer answer =
+      Run("SELECT count(*) FROM (SELECT key FROM sign_in_failures WHERE at_ms >= $2 "
+          "AND starts_with(key, $1) GROUP BY key HAVING count(*) >= $3) AS locked",
+          {{prefix}, {since}, {atLimit}});
+  if (answer.status != StoreResult::kDone) return answer.status;
+  count = std::stoll(Text(answer.rows.get(), 0, 0));
+  return StoreResult::kDone;
 }
 
 }  // namespace postgres

@@ -1,6 +1,7 @@
 #pragma once
 
 // The PostgreSQL store's class, shared by the files that implement its parts.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,10 +27,11 @@ class PostgresStore final : public AccountStore {
                           std::string_view setAt) override;
   StoreResult ListSteps(std::string_view name, std::string_view sinceDay,
                         std::vector<DayRecord>& days) override;
-  StoreResult RecordFailure(std::string_view key, int64_t atMs, int64_t forgetBeforeMs) override;
-  StoreResult FindRecentFailure(std::string_view key, int nth, int64_t sinceMs,
-                                std::optional<int64_t>& atMs) override;
-  StoreResult ClearFailures(std::string_view key) override;
+  StoreResult SettleFailures(const std::vector<FailureKey>& keys, int64_t sinceMs,
+                             FailureChange change, int64_t atMs, int64_t forgetBeforeMs,
+                             std::optional<int64_t>& lockedAtMs) override;
+  StoreResult CountKeysAtLimit(std::string_view prefix, int limit, int64_t sinceMs,
+                               int64_t& count) override;
 
   // postgres_sessions.cpp
   StoreResult AddSession(std::string_view idHash, std::string_view account, int64_t nowMs) override;
@@ -47,10 +49,15 @@ class PostgresStore final : public AccountStore {
 
  private:
   // Runs one statement. A connection that turns out dead (the server restarted since it was
-  // last used) is closed with every other idle one, and the statement tried once more on a new
-  // connection; while the server is down that fails too and the caller hears kUnavailable.
-  // Every statement here may safely run twice.
+  // last used) or read-only (its server is a standby now) is closed with every other idle one,
+  // and the statement tried once more on a new connection, which the URI's
+  // target_session_attrs sends to the primary; while there is none that fails too and the
+  // caller hears kUnavailable. Every statement here may safely run twice. A statement past its
+  // deadline is not tried again: the server is there but does not answer.
   Answer Run(const char* sql, std::initializer_list<Param> params);
+  // Runs `body`'s statements on one connection, in one transaction when `transaction` (rolled
+  // back unless `body` answers kDone), tried again as Run is.
+  Answer OnOneConnection(bool transaction, const std::function<Answer(Connection&)>& body);
 
   ConnectionPool<Connection> pool_;
 };

@@ -30,18 +30,25 @@ class RateLimiter {
   RateLimiter(AccountStore& store, BackOffLimits limits);
 
   // kDone with `wait` set to how long `source` must wait before trying `account` again (zero
-  // when it may try now), or the store's failure.
+  // when it may try now), or the store's failure. Only reads: the attempt is judged again when
+  // it is settled.
   StoreResult RetryAfter(std::string_view account, std::string_view source, Clock::time_point now,
                          Clock::duration& wait);
-  StoreResult RecordFailure(std::string_view account, std::string_view source,
-                            Clock::time_point now);
-  // A correct password clears that account's failures from that source; the source's count over
-  // all accounts stays, so an attacker's own account cannot wipe it.
-  StoreResult RecordSuccess(std::string_view account, std::string_view source);
+  // Settles an attempt that RetryAfter let in, once its password was checked: a failure is
+  // counted, a success clears that account's failures from that source (the source's count over
+  // all accounts stays, so an attacker's own account cannot wipe it). Checked and counted in
+  // one step of the store, so attempts at once, on any number of instances, cannot pass a
+  // limit: when it was reached meanwhile nothing is counted and `wait` is set, and the attempt
+  // must be refused whatever its password.
+  StoreResult Settle(std::string_view account, std::string_view source, bool signedIn,
+                     Clock::time_point now, Clock::duration& wait);
+  // How many (account, source) pairs and sources are locked out at `now`.
+  StoreResult LocksInForce(Clock::time_point now, int64_t& locks);
 
  private:
-  StoreResult WaitFor(const std::string& key, int limit, Clock::time_point now,
-                      Clock::duration& wait);
+  StoreResult Check(std::string_view account, std::string_view source,
+                    AccountStore::FailureChange change, Clock::time_point now,
+                    Clock::duration& wait);
 
   AccountStore& store_;
   BackOffLimits limits_;

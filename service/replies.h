@@ -23,6 +23,7 @@ enum class Outcome {
   kNotFound,
   kMethodNotAllowed,
   kBadRequest,
+  kNotImplemented,  // a transfer coding other than chunked
   kServerError,
   kBusy,              // the password checks queued are more than the service takes on
   kStoreUnavailable,  // the database cannot be reached (restarting); nothing was stored
@@ -43,6 +44,7 @@ enum class Outcome {
   kBadInvitation,         // unknown, used or expired
   kNameTaken,             // an invitation's name was taken meanwhile
 };
+inline constexpr size_t kOutcomeCount = static_cast<size_t>(Outcome::kNameTaken) + 1;
 
 struct Reply {
   int status = 500;

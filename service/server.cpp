@@ -1,5 +1,8 @@
 #include "service/server.h"
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -14,12 +17,16 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 
 #include "service/account_store.h"
 #include "service/connection.h"
 #include "service/hash_pool.h"
+#include "service/metrics_page.h"
+#include "service/metrics_server.h"
 #include "service/rate_limiter.h"
 #include "service/request_log.h"
 #include "service/sessions.h"
@@ -84,20 +91,62 @@ asio::awaitable<void> Accept(tcp::acceptor& acceptor, ConnectionParts& parts) {
       co_await pause.async_wait(onError);
       continue;
     }
-    if (parts.connections.Full()) continue;  // the socket closes as it goes
+    if (parts.connections.Full()) {
+      parts.connections.CountRefused();
+      continue;  // the socket closes as it goes
+    }
     socket.set_option(tcp::no_delay(true), error);
     asio::co_spawn(executor, ServeConnection(std::move(socket), parts), asio::detached);
   }
 }
 
-bool SetUpTls(asio::ssl::context& tls, const ServeOptions& options) {
-  SSL_CTX_set_min_proto_version(tls.native_handle(), TLS1_2_VERSION);
+// What OpenSSL said in `error`, e.g. "no start line" or "No such file or directory".
+std::string OpenSslReason(const boost::system::error_code& error) {
+  const unsigned long code = static_cast<unsigned int>(error.value());
+  if (ERR_SYSTEM_ERROR(code)) return std::strerror(ERR_GET_REASON(code));
+  const char* reason = ERR_reason_error_string(code);
+  return reason ? reason : "unreadable";
+}
+
+// "2026-12-11 08:30:00 UTC", for saying when a certificate is valid.
+std::string Printed(const ASN1_TIME* time) {
+  tm parts{};
+  char text[32] = "an unreadable time";
+  if (ASN1_TIME_to_tm(time, &parts) == 1) std::strftime(text, sizeof text, "%F %T UTC", &parts);
+  return text;
+}
+
+// Loads the certificate chain and its key and checks that they can serve now: the key is the
+// certificate's own and the certificate is valid at present. Otherwise the reason; a service
+// that started with them would fail every handshake.
+std::string SetUpTls(asio::ssl::context& tls, const ServeOptions& options) {
+  SSL_CTX* context = tls.native_handle();
+  SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
   // An idle connection keeps no read or write buffer.
-  SSL_CTX_set_mode(tls.native_handle(), SSL_MODE_RELEASE_BUFFERS);
+  SSL_CTX_set_mode(context, SSL_MODE_RELEASE_BUFFERS);
+  // The key first: a certificate loaded after a key that is not its own drops that key, so
+  // the check below catches every mismatch (loading in the other order misses a key of another
+  // type).
   boost::system::error_code error;
-  tls.use_certificate_chain_file(options.certFile, error);
-  if (!error) tls.use_private_key_file(options.keyFile, asio::ssl::context::pem, error);
-  return !error;
+  tls.use_private_key_file(options.keyFile, asio::ssl::context::pem, error);
+  if (!error) tls.use_certificate_chain_file(options.certFile, error);
+  if (error) {
+    return "cannot use certificate " + options.certFile + " with key " + options.keyFile + ": " +
+           OpenSslReason(error);
+  }
+  if (SSL_CTX_check_private_key(context) != 1) {
+    return "key " + options.keyFile + " is not the key of certificate " + options.certFile;
+  }
+  const X509* certificate = SSL_CTX_get0_certificate(context);
+  if (X509_cmp_current_time(X509_get0_notBefore(certificate)) >= 0) {
+    return "certificate " + options.certFile + " is not valid before " +
+           Printed(X509_get0_notBefore(certificate));
+  }
+  if (X509_cmp_current_time(X509_get0_notAfter(certificate)) <= 0) {
+    return "certificate " + options.certFile + " expired on " +
+           Printed(X509_get0_notAfter(certificate));
+  }
+  return {};
 }
 
 bool Listen(tcp::acceptor& acceptor, const ServeOptions& options) {
@@ -112,6 +161,11 @@ bool Listen(tcp::acceptor& acceptor, const ServeOptions& options) {
   return !error;
 }
 
+std::string HostPort(const std::string& host, int port) {
+  const bool ipv6 = host.find(':') != std::string::npos;
+  return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
 }  // namespace
 
 int Serve(const ServeOptions& options) {
@@ -123,9 +177,8 @@ int Serve(const ServeOptions& options) {
                                                 : kDefaultMaxConnections);
 
   asio::ssl::context tls(asio::ssl::context::tls_server);
-  if (!SetUpTls(tls, options)) {
-    std::fprintf(stderr, "step-service: cannot use certificate %s with key %s\n",
-                 options.certFile.c_str(), options.keyFile.c_str());
+  if (const std::string problem = SetUpTls(tls, options); !problem.empty()) {
+    std::fprintf(stderr, "step-service: %s\n", problem.c_str());
     return 1;
   }
   std::unique_ptr<AccountStore> store = AccountStore::Open(options.dbFile, {.create = true});
@@ -152,11 +205,13 @@ int Serve(const ServeOptions& options) {
   HashPool storeWork(kStoreThreads, kMaxQueuedWork);
   FrontDoor frontDoor({*store, desk, sessions}, pool, storeWork);
   Connections connections(maxConnections);
+  RequestMetrics requestMetrics;
   ConnectionParts parts{tls,
                         desk,
                         pool,
                         frontDoor,
                         connections,
+                        requestMetrics,
                         std::chrono::seconds(options.idleTimeoutSeconds),
                         std::chrono::seconds(options.requestTimeoutSeconds),
                         options.trustedProxies};
@@ -171,11 +226,21 @@ int Serve(const ServeOptions& options) {
   });
   asio::co_spawn(io, Accept(acceptor, parts), asio::detached);
 
-  const bool ipv6 = options.host.find(':') != std::string::npos;
-  WriteServiceLine("listening on " + (ipv6 ? "[" + options.host + "]" : options.host) + ":" +
-                   std::to_string(port));
+  MetricsServer metrics;
+  if (!options.metricsHost.empty()) {
+    const MetricsSources sources{requestMetrics, pool, connections, limiter};
+    if (!metrics.Start(options.metricsHost, options.metricsPort,
+                       [sources] { return RenderMetricsPage(sources); })) {
+      std::fprintf(stderr, "step-service: cannot serve metrics on %s:%d\n",
+                   options.metricsHost.c_str(), options.metricsPort);
+      return 1;
+    }
+    WriteServiceLine("metrics on " + HostPort(options.metricsHost, metrics.port()));
+  }
+  WriteServiceLine("listening on " + HostPort(options.host, port));
   // Returns once the acceptor is closed and every connection and pool job has ended.
   io.run();
+  metrics.Stop();
   store.reset();
   WriteServiceLine("stopped");
   return 0;

@@ -27,12 +27,17 @@ std::string ClientAddress(std::string_view peer, std::string_view forwardedFor,
   if (std::find(trustedProxies.begin(), trustedProxies.end(), peer) == trustedProxies.end()) {
     return std::string(peer);
   }
-  const size_t comma = forwardedFor.rfind(',');
-  std::string_view last =
-      comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1);
-  while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
-  while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
-  return std::string(last.empty() ? peer : last);
+  // The last element that is not empty (a list may hold empty ones, RFC 9110 5.6.1).
+  while (!forwardedFor.empty()) {
+    const size_t comma = forwardedFor.rfind(',');
+    const size_t start = comma == std::string_view::npos ? 0 : comma + 1;
+    std::string_view last = forwardedFor.substr(start);
+    while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
+    while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
+    if (!last.empty()) return std::string(last);
+    forwardedFor = forwardedFor.substr(0, start == 0 ? 0 : comma);
+  }
+  return std::string(peer);
 }
 
 }  // namespace step_service

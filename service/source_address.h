@@ -14,7 +14,8 @@ std::string SourceKey(std::string_view address);
 
 // The client's address for a request from `peer`. Behind a proxy every peer is the proxy, so
 // when `peer` is one of `trustedProxies` the client is the last address the proxy appended to
-// `forwardedFor` (X-Forwarded-For); anyone else's header is ignored, since clients can send one.
+// `forwardedFor` (all X-Forwarded-For lines as one list); anyone else's header is ignored,
+// since clients can send one.
 std::string ClientAddress(std::string_view peer, std::string_view forwardedFor,
                           const std::vector<std::string>& trustedProxies);
 

@@ -6,6 +6,7 @@ namespace step_service::sqlite {
 
 void Complain(sqlite3* db, const char* what) {
   std::fprintf(stderr, "store: %s: %s\n", what, db ? sqlite3_errmsg(db) : "out of memory");
+  CountStoreFault(StoreFault::kFailed);
 }
 
 std::string ColumnText(sqlite3_stmt* statement, int column) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,13 @@ using namespace sqlite;
 // with the database file's mode, so the three stay private to this user. A file or leftover
 // -wal/-shm that others could read is narrowed, and said so.
 bool MakeStoreFilesPrivate(const std::string& path, bool create) {
+  // Before anything is opened or narrowed: a folder named by mistake keeps its mode.
+  struct stat existing {};
+  if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    std::fprintf(stderr, "store: %s is %s, not a database file\n", path.c_str(),
+                 S_ISDIR(existing.st_mode) ? "a folder" : "no regular file");
+    return false;
+  }
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
   if (fd < 0) {
     std::fprintf(stderr, "store: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
@@ -207,53 +215,97 @@ StoreResult SqliteStore::ListSteps(std::string_view name, std::string_view since
   return result;
 }
 
-StoreResult SqliteStore::RecordFailure(std::string_view key, int64_t atMs, int64_t forgetBeforeMs) {
-  auto connection = Borrow();
-  if (!connection) return StoreResult::kFailed;
-  sqlite3_stmt* insert =
-      connection->Prepare("INSERT INTO sign_in_failures(key, at_ms) VALUES(?1, ?2)");
-  sqlite3_stmt* forget = connection->Prepare("DELETE FROM sign_in_failures WHERE at_ms < ?1");
-  if (!insert || !forget) return StoreResult::kFailed;
-  StepGuard insertGuard(insert);
-  StepGuard forgetGuard(forget);
-  BindText(insert, 1, key);
-  sqlite3_bind_int64(insert, 2, atMs);
-  sqlite3_bind_int64(forget, 1, forgetBeforeMs);
-  if (sqlite3_step(insert) != SQLITE_DONE || sqlite3_step(forget) != SQLITE_DONE) {
-    Complain(connection->db(), "record failure");
-    return StoreResult::kFailed;
+namespace {
+
+// The latest time at which one of `keys` had its limit-th newest failure since `sinceMs`.
+StoreResult FindLockedAt(Connection& connection, const std::vector<AccountStore::FailureKey>& keys,
+                         int64_t sinceMs, std::optional<int64_t>& lockedAtMs) {
+  lockedAtMs.reset();
+  for (const AccountStore::FailureKey& key : keys) {
+    sqlite3_stmt* select = connection.Prepare(
+        "SELECT at_ms FROM sign_in_failures WHERE key = ?1 AND at_ms >= ?2 "
+        "ORDER BY at_ms DESC LIMIT 1 OFFSET ?3");
+    if (select) {
+      BindText(select, 1, key.key);
+      sqlite3_bind_int64(select, 2, sinceMs);
+      sqlite3_bind_int(select, 3, key.limit - 1);
+    }
+    const StoreResult found = StepOne(connection, select, "find failures", [&](sqlite3_stmt* row) {
+      lockedAtMs = std::max<int64_t>(lockedAtMs.value_or(0), sqlite3_column_int64(row, 0));
+    });
+    if (found == StoreResult::kFailed) return found;
   }
   return StoreResult::kDone;
 }
 
-StoreResult SqliteStore::FindRecentFailure(std::string_view key, int nth, int64_t sinceMs,
-                                           std::optional<int64_t>& atMs) {
-  atMs.reset();
+StoreResult RecordFailures(Connection& connection,
+                           const std::vector<AccountStore::FailureKey>& keys, int64_t atMs,
+                           int64_t forgetBeforeMs) {
+  sqlite3_stmt* insert =
+      connection.Prepare("INSERT INTO sign_in_failures(key, at_ms) VALUES(?1, ?2)");
+  sqlite3_stmt* forget = connection.Prepare("DELETE FROM sign_in_failures WHERE at_ms < ?1");
+  if (!insert || !forget) return StoreResult::kFailed;
+  StepGuard forgetGuard(forget);
+  sqlite3_bind_int64(forget, 1, forgetBeforeMs);
+  bool done = sqlite3_step(forget) == SQLITE_DONE;
+  for (const AccountStore::FailureKey& key : keys) {
+    StepGuard insertGuard(insert);
+    BindText(insert, 1, key.key);
+    sqlite3_bind_int64(insert, 2, atMs);
+    done = done && sqlite3_step(insert) == SQLITE_DONE;
+  }
+  if (done) return StoreResult::kDone;
+  Complain(connection.db(), "record failure");
+  return StoreResult::kFailed;
+}
+
+}  // namespace
+
+StoreResult SqliteStore::SettleFailures(const std::vector<FailureKey>& keys, int64_t sinceMs,
+                                        FailureChange change, int64_t atMs, int64_t forgetBeforeMs,
+                                        std::optional<int64_t>& lockedAtMs) {
+  auto connection = Borrow();
+  if (!connection) return StoreResult::kFailed;
+  if (change == FailureChange::kNone) {
+    return FindLockedAt(*connection, keys, sinceMs, lockedAtMs);
+  }
+  // The write lock, taken before reading, keeps every other connection to the file (in any
+  // process) out from the count to the change.
+  WriteTransaction transaction(*connection);
+  if (!transaction.open()) return StoreResult::kFailed;
+  StoreResult result = FindLockedAt(*connection, keys, sinceMs, lockedAtMs);
+  if (result == StoreResult::kDone && !lockedAtMs) {
+    if (change == FailureChange::kRecord) {
+      result = RecordFailures(*connection, keys, atMs, forgetBeforeMs);
+    } else {
+      sqlite3_stmt* erase = connection->Prepare("DELETE FROM sign_in_failures WHERE key = ?1");
+      if (!erase) return StoreResult::kFailed;
+      StepGuard guard(erase);
+      BindText(erase, 1, keys.front().key);
+      if (sqlite3_step(erase) != SQLITE_DONE) {
+        Complain(connection->db(), "clear failures");
+        result = StoreResult::kFailed;
+      }
+    }
+  }
+  if (result == StoreResult::kDone && !transaction.Commit()) return StoreResult::kFailed;
+  return result;
+}
+
+StoreResult SqliteStore::CountKeysAtLimit(std::string_view prefix, int limit, int64_t sinceMs,
+                                          int64_t& count) {
   auto connection = Borrow();
   if (!connection) return StoreResult::kFailed;
   sqlite3_stmt* select = connection->Prepare(
-      "SELECT at_ms FROM sign_in_failures WHERE key = ?1 AND at_ms >= ?2 "
-      "ORDER BY at_ms DESC LIMIT 1 OFFSET ?3");
-  if (!select) return StoreResult::kFailed;
-  StepGuard guard(select);
-  BindText(select, 1, key);
-  sqlite3_bind_int64(select, 2, sinceMs);
-  sqlite3_bind_int(select, 3, nth - 1);
-  switch (sqlite3_step(select)) {
-    case SQLITE_ROW:
-      atMs = sqlite3_column_int64(select, 0);
-      return StoreResult::kDone;
-    case SQLITE_DONE:
-      return StoreResult::kDone;
-    default:
-      Complain(connection->db(), "find failures");
-      return StoreResult::kFailed;
+      "SELECT count(*) FROM (SELECT key FROM sign_in_failures WHERE at_ms >= ?2 "
+      "AND substr(key, 1, length(?1)) = ?1 GROUP BY key HAVING count(*) >= ?3)");
+  if (select) {
+    BindText(select, 1, prefix);
+    sqlite3_bind_int64(select, 2, sinceMs);
+    sqlite3_bind_int(select, 3, limit);
   }
-}
-
-StoreResult SqliteStore::ClearFailures(std::string_view key) {
-  return Change("DELETE FROM sign_in_failures WHERE key = ?1", "clear failures",
-                [&](sqlite3_stmt* erase) { BindText(erase, 1, key); });
+  return StepOne(*connection, select, "count locked keys",
+                 [&](sqlite3_stmt* row) { count = sqlite3_column_int64(row, 0); });
 }
 
 StoreResult InsertAccount(Connection& connection, std::string_view name, const PasswordHash& hash) {

@@ -28,10 +28,11 @@ class SqliteStore final : public AccountStore {
                           std::string_view setAt) override;
   StoreResult ListSteps(std::string_view name, std::string_view sinceDay,
                         std::vector<DayRecord>& days) override;
-  StoreResult RecordFailure(std::string_view key, int64_t atMs, int64_t forgetBeforeMs) override;
-  StoreResult FindRecentFailure(std::string_view key, int nth, int64_t sinceMs,
-                                std::optional<int64_t>& atMs) override;
-  StoreResult ClearFailures(std::string_view key) override;
+  StoreResult SettleFailures(const std::vector<FailureKey>& keys, int64_t sinceMs,
+                             FailureChange change, int64_t atMs, int64_t forgetBeforeMs,
+                             std::optional<int64_t>& lockedAtMs) override;
+  StoreResult CountKeysAtLimit(std::string_view prefix, int limit, int64_t sinceMs,
+                               int64_t& count) override;
 
   // sqlite_sessions.cpp
   StoreResult AddSession(std::string_view idHash, std::string_view account, int64_t nowMs) override;

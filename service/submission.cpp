@@ -1,7 +1,5 @@
 #include "service/submission.h"
 
-#include <functional>
-
 #include "service/local_time.h"
 #include "service/query.h"
 
@@ -32,6 +30,10 @@ void SpendOneHash(std::string_view password, ScryptArea& area) {
   if (decoy) VerifyPassword(password, *decoy, area);
 }
 
+Reply TooManyAttempts(RateLimiter::Clock::duration wait) {
+  return OutcomeReply(Outcome::kTooManyAttempts, std::chrono::ceil<std::chrono::seconds>(wait));
+}
+
 }  // namespace
 
 Reply StoreFailureReply(StoreResult result) {
@@ -42,10 +44,6 @@ Reply StoreFailureReply(StoreResult result) {
 
 SubmissionDesk::SubmissionDesk(AccountStore& store, RateLimiter& limiter)
     : store_(store), limiter_(limiter) {}
-
-std::mutex& SubmissionDesk::LockFor(std::string_view account) {
-  return accountLocks_[std::hash<std::string_view>{}(account) % accountLocks_.size()];
-}
 
 Reply SubmissionDesk::Submit(std::string_view rawQuery, std::string_view source, ScryptArea& area,
                              std::string& account) {
@@ -65,7 +63,8 @@ std::optional<Reply> SubmissionDesk::CheckPassword(std::string_view account,
                                                    std::string_view password,
                                                    std::string_view source, ScryptArea& area) {
   if (account.empty() || password.empty()) return OutcomeReply(Outcome::kMissingCredentials);
-  std::lock_guard lock(LockFor(account));
+  // Checked before the hash, which a refused attempt does not cost, and again when it is
+  // counted: attempts at once may all pass the first check, the limit's worth of them the second.
   if (auto refusal = BackOffRefusal(account, source)) return refusal;
 
   PasswordHash stored;
@@ -81,11 +80,12 @@ std::optional<Reply> SubmissionDesk::CheckPassword(std::string_view account,
     default:
       return StoreFailureReply(found);
   }
-  if (!signedIn) {
-    limiter_.RecordFailure(account, source, RateLimiter::Clock::now());
-    return OutcomeReply(Outcome::kWrongCredentials);
-  }
-  limiter_.RecordSuccess(account, source);
+  RateLimiter::Clock::duration wait{};
+  const StoreResult settled =
+      limiter_.Settle(account, source, signedIn, RateLimiter::Clock::now(), wait);
+  if (settled != StoreResult::kDone) return StoreFailureReply(settled);
+  if (wait > RateLimiter::Clock::duration::zero()) return TooManyAttempts(wait);
+  if (!signedIn) return OutcomeReply(Outcome::kWrongCredentials);
   return std::nullopt;
 }
 
@@ -102,9 +102,7 @@ std::optional<Reply> SubmissionDesk::BackOffRefusal(std::string_view account,
   RateLimiter::Clock::duration wait{};
   const StoreResult checked = limiter_.RetryAfter(account, source, RateLimiter::Clock::now(), wait);
   if (checked != StoreResult::kDone) return StoreFailureReply(checked);
-  if (wait > RateLimiter::Clock::duration::zero()) {
-    return OutcomeReply(Outcome::kTooManyAttempts, std::chrono::ceil<std::chrono::seconds>(wait));
-  }
+  if (wait > RateLimiter::Clock::duration::zero()) return TooManyAttempts(wait);
   return std::nullopt;
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <array>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,16 +40,12 @@ class SubmissionDesk {
   Reply RecordToday(std::string_view account, std::string_view source, std::string_view stepText);
 
  private:
-  std::mutex& LockFor(std::string_view account);
   // The back-off's 429 when `source` must wait before trying `account`, or the store's failure.
   std::optional<Reply> BackOffRefusal(std::string_view account, std::string_view source);
   Reply Record(std::string_view account, int steps);
 
   AccountStore& store_;
   RateLimiter& limiter_;
-  // Attempts on one account run one at a time, so the back-off check and the failure it may
-  // record cannot be raced by parallel guesses. Striped to keep the table small.
-  std::array<std::mutex, 256> accountLocks_;
 };
 
 }  // namespace step_service

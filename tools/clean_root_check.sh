@@ -85,6 +85,12 @@ done
   fail "/etc/step-service holds more than the certificates: $(ls -A "$root/etc/step-service")"
 in_root openssl verify -CAfile /etc/step-service/ca.pem /etc/step-service/server.pem >/dev/null ||
   fail "the server certificate is not the local authority's"
+for address in 127.0.0.1 ::1; do
+  in_root openssl x509 -in /etc/step-service/server.pem -noout -checkip "$address" |
+    grep -q "does match" || fail "the server certificate does not cover $address"
+done
+in_root openssl x509 -in /etc/step-service/server.pem -noout -checkhost localhost |
+  grep -q "does match" || fail "the server certificate does not cover localhost"
 
 unshare --net "$0" --live "$root" "$shots"
 # Nothing started there may outlive the checks (it would hold the root mmdebstrap removes).

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes a local certificate authority and a server certificate for 127.0.0.1 and localhost,
+# Makes a local certificate authority and a server certificate for 127.0.0.1, ::1 and localhost,
 # signed by it, in DIR: ca.pem (the authority clients trust), server.pem, server.key.
 # Does nothing when all three exist already. Usage: tools/make_certs.sh DIR
 # (The step-service package carries it as make-certs, with lib/certificates.sh beside it.)
@@ -22,7 +22,7 @@ mkdir -p "$dir"
 work=$(mktemp -d "$dir/.make_certs.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 make_certificate_authority "$work" "step-service local authority" 3650
-make_server_certificate "$work" "IP:127.0.0.1,DNS:localhost" 825
+make_server_certificate "$work" "IP:127.0.0.1,IP:::1,DNS:localhost" 825
 
 # The authority's key is not kept: nothing else is ever signed with it.
 mv "$work/server.key" "$dir/server.key"

@@ -1,6 +1,8 @@
 // URL dissection and text extraction.
 #include "web/url_text.h"
 
+#include <algorithm>
+
 namespace {
 
 const Text kQuoteMarker = "#引号";
@@ -94,4 +96,15 @@ Text ExtractPath(const Text& url) {
   int b = FindText(url, "/", {.start = a, .ignoreCase = true});
   if (b == -1) return "/";
   return TextRight(url, TextLength(url) - b + 1);
+}
+
+Text UrlWithoutSecrets(const Text& url) {
+  const std::size_t scheme = url.find("://");
+  const std::size_t hostStart = scheme == Text::npos ? 0 : scheme + 3;
+  const std::size_t hostEnd = std::min(url.find_first_of("/?#", hostStart), url.size());
+  // A user name and password end at the host's last '@'.
+  const std::size_t at = url.rfind('@', hostEnd == 0 ? 0 : hostEnd - 1);
+  const std::size_t keptFrom = at != Text::npos && at >= hostStart ? at + 1 : hostStart;
+  const std::size_t queryStart = std::min(url.find_first_of("?#", hostEnd), url.size());
+  return url.substr(0, hostStart) + url.substr(keptFrom, queryStart - keptFrom);
 }

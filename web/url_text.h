@@ -37,3 +37,8 @@ int ExtractPort(const Text& url);
 // The path with its query string from the first "/" after the host, in the caller's case; "/"
 // when there is none.
 Text ExtractPath(const Text& url);
+
+// url as it may be shown to a server in a Referer line: without a user name and password before
+// the host, and cut before its query string or fragment ("https://u:p@h/a?b#c" gives
+// "https://h/a"). Otherwise byte for byte as given.
+Text UrlWithoutSecrets(const Text& url);

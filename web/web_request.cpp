@@ -18,7 +18,7 @@ constexpr int kReadChunk = 1024;
 constexpr int kHeaderBufferSize = 5000;
 
 // Only the redirect switches: certificates stay verified, since the request may carry a
-// password in its URL and Referer line.
+// password in its URL.
 constexpr DWORD kSecurityFlags =
     SECURITY_FLAG_IGNORE_REDIRECT_TO_HTTPS | SECURITY_FLAG_IGNORE_REDIRECT_TO_HTTP;
 
@@ -35,7 +35,9 @@ Text ChooseUserAgent(const Text& headerBlock) {
 void AddDefaultHeaders(Text& headerBlock, const Text& url, Verb method) {
   if (headerBlock.empty()) headerBlock = "Accept: */*";
   if (!Contains(headerBlock, "Accept:")) headerBlock += "\r\nAccept: */*";
-  if (!Contains(headerBlock, "Referer:")) headerBlock += "\r\nReferer: " + url;
+  // The query may hold a password: it goes to the server once, in the request line, and never
+  // into a line that proxies and servers log.
+  if (!Contains(headerBlock, "Referer:")) headerBlock += "\r\nReferer: " + UrlWithoutSecrets(url);
   if (!Contains(headerBlock, "Accept-Language:")) headerBlock += "\r\nAccept-Language: zh-cn";
   if (method == Verb::Post && !Contains(headerBlock, "Content-Type:"))
     headerBlock += "\r\nContent-Type: application/x-www-form-urlencoded";

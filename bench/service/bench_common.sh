@@ -29,6 +29,24 @@ start_service() {  # store
   service_url=https://127.0.0.1:$step_service_port
 }
 
+# Adds the accounts benchN (password bench-password-N) for N below $accounts to STORE.
+add_bench_accounts() {  # store
+  seq 0 $((accounts - 1)) | xargs -P 2 -I {} sh -c \
+    "echo bench-password-{} | '$service_bin' account add bench{} --db '$1'"
+}
+
+# Starts one of several step-service instances on STORE, on a free port that port_of NAME
+# gives; returns once it listens. Its pid joins the array pids, its log $work/NAME.log.
+start_named_service() {  # store, name, extra arguments...
+  local store=$1 name=$2
+  shift 2
+  start_step_service "$work/$name.log" "$work/$name.port" "$service_bin" serve \
+    --listen 127.0.0.1:0 --cert "$work/tls/server.pem" --key "$work/tls/server.key" \
+    --db "$store" --port-file "$work/$name.port" "$@"
+  pids+=("$step_service_pid")
+}
+port_of() { cat "$work/$1.port"; }  # name
+
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }

@@ -12,23 +12,19 @@ duration=${2:-20s}
 accounts=32
 service_bin=$build/bin/step-service
 pg_bin=/usr/lib/postgresql/15/bin
-# shellcheck source=tools/lib/step_service.sh
-source "$root/tools/lib/step_service.sh"
 
 work=$(mktemp -d /tmp/store-compare.XXXXXX)
 chmod 755 "$work"
 pids=()
 as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 cleanup() {
-  for pid in "${pids[@]}"; do stop_step_service "$pid"; done
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
   [ -d "$work/pg/data" ] && as_nobody "$pg_bin/pg_ctl" stop -D "$work/pg/data" -m fast >/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
+# shellcheck source=bench/service/bench_common.sh
+. "$here/bench_common.sh"
 
 "$root/tools/make_certs.sh" "$work/tls"
 cat "$work/tls/server.pem" "$work/tls/server.key" > "$work/tls/proxy.pem"
@@ -40,28 +36,17 @@ as_nobody "$pg_bin/pg_ctl" start -D "$work/pg/data" -w -l "$work/pg/log" \
   -o "-k $work/pg -c listen_addresses=''" >/dev/null
 uri="postgresql://steps@/postgres?host=$work/pg"
 
-add_accounts() {  # store
-  seq 0 $((accounts - 1)) | xargs -P 2 -I {} sh -c \
-    "echo bench-password-{} | '$service_bin' account add bench{} --db '$1'"
-}
-add_accounts "$work/steps.db"
-add_accounts "$uri"
+add_bench_accounts "$work/steps.db"
+add_bench_accounts "$uri"
 
-sqlite_port="" pg_port="" pg1_port="" pg2_port=""
-start_service() {  # store, name, extra arguments...: sets NAME_port
-  local store=$1 name=$2
-  shift 2
-  start_step_service "$work/$name.log" "$work/$name.port" "$service_bin" serve \
-    --listen 127.0.0.1:0 --cert "$work/tls/server.pem" --key "$work/tls/server.key" \
-    --db "$store" --port-file "$work/$name.port" "$@"
-  pids+=("$step_service_pid")
-  printf -v "${name}_port" '%s' "$step_service_port"
-}
-
-start_service "$work/steps.db" sqlite
-start_service "$uri" pg
-start_service "$uri" pg1 --trusted-proxy 127.0.0.1
-start_service "$uri" pg2 --trusted-proxy 127.0.0.1
+start_named_service "$work/steps.db" sqlite
+start_named_service "$uri" pg
+start_named_service "$uri" pg1 --trusted-proxy 127.0.0.1
+start_named_service "$uri" pg2 --trusted-proxy 127.0.0.1
+sqlite_port=$(port_of sqlite)
+pg_port=$(port_of pg)
+pg1_port=$(port_of pg1)
+pg2_port=$(port_of pg2)
 proxy_port=$(free_port)
 sed -e "s|log /dev/log local0|log stderr local0|" \
     -e "s|127.0.0.1:8443|127.0.0.1:$proxy_port|" \

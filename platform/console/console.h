@@ -6,9 +6,10 @@
 #include <string_view>
 #include <vector>
 
-// The program's arguments without its own name, as GBK (a character GBK lacks becomes '?').
+// The program's arguments without its own name, as GBK (a character GBK lacks becomes '?', and
+// the first such character of them all goes to *lacking when given, else it is 0).
 // Linux: argv, read as UTF-8. Windows: the UTF-16 command line (argc and argv are not used).
-std::vector<std::string> CommandLineArguments(int argc, char** argv);
+std::vector<std::string> CommandLineArguments(int argc, char** argv, char32_t* lacking = nullptr);
 
 enum class ConsoleStream { output, error };
 
@@ -17,8 +18,18 @@ enum class ConsoleStream { output, error };
 // own (GUI subsystem) writes to its parent's. False when it could not all be written.
 bool WriteConsoleText(ConsoleStream stream, std::string_view gbk);
 
-// One line of standard input as GBK, without its line end (at most 64 KiB are kept; the rest
-// of a longer line is dropped); empty at the end of input. Where a person types (a terminal or
+// The longest line of standard input that is kept whole, in bytes (UTF-16 units on a Windows
+// console).
+inline constexpr std::size_t kLongestInputLine = 64 * 1024;
+
+// One line of standard input, and what of it could not come across.
+struct InputLine {
+  std::string gbk;       // without its line end; a character GBK lacks is a '?' here
+  char32_t lacking = 0;  // the first such character, 0 when there is none
+  bool tooLong = false;  // longer than kLongestInputLine: gbk holds its beginning only
+};
+
+// One line of standard input; empty at the end of input. Where a person types (a terminal or
 // console) the GBK prompt is shown on standard error first and the typing is not echoed. A file
 // or pipe is read as UTF-8.
-std::string ReadHiddenLine(std::string_view gbkPrompt);
+InputLine ReadHiddenLine(std::string_view gbkPrompt);

@@ -67,6 +67,14 @@ std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                 const char* fileName);
 
+// For a file that holds a password: when group or others may read fileName (a link is
+// followed), takes every permission of theirs away, so that only its owner may read and write it
+// (0644 becomes 0600). True when it did; false when nobody else could read it, it is missing,
+// read-only (as WritePrivateProfileStringA counts it: it is not written, so not touched) or its
+// mode could not be changed. Windows: the user's own folders are not shared by a mode, and there
+// is nothing to narrow: always false.
+bool NarrowToOwner(const char* fileName);
+
 // Whole files the program keeps beside its settings (a log, for one), read and replaced the way
 // the profile calls do it. ReadWholeFileA: the bytes of fileName into *content; false when the
 // file is missing or cannot be read. ReplaceWholeFileA: fileName written aside and put in its

@@ -58,11 +58,12 @@ bool NativeWindowVisible(const NativeWindow* window);
 void MinimiseNativeWindow(NativeWindow* window);
 WindowRectangle NativeWindowRectangle(const NativeWindow* window);
 void PlaceNativeWindow(NativeWindow* window, const WindowRectangle& rectangle);
-Text NativeWindowCaption(const NativeWindow* window);
+// The window's caption. A character GBK lacks becomes '?', the first of them in *lacking (else 0).
+Text NativeWindowCaption(const NativeWindow* window, char32_t* lacking);
 void SetNativeWindowCaption(NativeWindow* window, const Text& caption);
-// A label's or button's text, an edit box's content; empty for the other kinds. Setting it raises
-// no event.
-Text NativeControlText(const NativeControl* control);
+// A label's or button's text, an edit box's content; empty for the other kinds. Read as the
+// caption is; setting it raises no event.
+Text NativeControlText(const NativeControl* control, char32_t* lacking);
 void SetNativeControlText(NativeControl* control, const Text& text);
 // The window follows the mouse from the last left press while the button stays down: the window
 // system's own move where it has one, by hand where it has none. Nothing when the button is up.

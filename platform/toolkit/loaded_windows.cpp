@@ -150,13 +150,19 @@ int ReadProperty(const WindowDescription& window, NumberProperty property) {
   return 0;
 }
 
-Text ReadProperty(const WindowPart& part, TextProperty) {
+Text ReadProperty(const WindowPart& part, TextProperty property) {
+  char32_t lacking;
+  return ReadProperty(part, property, &lacking);
+}
+
+Text ReadProperty(const WindowPart& part, TextProperty, char32_t* lacking) {
+  *lacking = 0;
   if (part.control.empty()) {
     LoadedWindow* loaded = Find(part.window);
-    return loaded ? NativeWindowCaption(loaded->native) : Text();
+    return loaded ? NativeWindowCaption(loaded->native, lacking) : Text();
   }
   const LoadedControl* control = FindControl(part);
-  return control ? NativeControlText(control->native) : Text();
+  return control ? NativeControlText(control->native, lacking) : Text();
 }
 
 void WriteProperty(const WindowDescription& window, NumberProperty property, int value) {

@@ -21,6 +21,12 @@ using Handler = void (*)();
 // Maps a handler name of a description to its function; nullptr leaves that event unbound.
 using HandlerResolver = Handler (*)(const Text& name);
 
+// Whether there is a display to show windows on, asked before InitialiseToolkit (which cannot
+// start without one). Linux: each window system QT_QPA_PLATFORM names (else Wayland and X) is
+// tried: the X server DISPLAY names takes a connection, or the compositor's socket of
+// WAYLAND_DISPLAY answers; other platforms (offscreen and the like) need none. Windows: always.
+bool CanShowWindows();
+
 // Creates the application object (once; a second call does nothing). No command line is read.
 void InitialiseToolkit();
 
@@ -63,6 +69,9 @@ enum class WindowState { minimised };
 int ReadProperty(const WindowDescription& window, NumberProperty property);
 // A new Text; empty when the window is not loaded, the control is unknown or has no text.
 Text ReadProperty(const WindowPart& part, TextProperty property);
+// The same, and *lacking receives the first character of it GBK cannot hold (typed or pasted:
+// it is a '?' in the result), 0 when there is none.
+Text ReadProperty(const WindowPart& part, TextProperty property, char32_t* lacking);
 // left and top move the window, its size unchanged; width resizes it.
 void WriteProperty(const WindowDescription& window, NumberProperty property, int value);
 // Writing an edit box's content raises its TextChanged event once, changed or not.

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "app/app_testing.h"
 #include "app/data_directory.h"
@@ -17,6 +20,10 @@
 #include "submit/step_service.h"
 #include "submit/submit_testing.h"
 #include "tests/app/step_service_fixture.h"
+
+#ifndef _WIN32
+#include "tests/app/scripted_service.h"
+#endif
 
 namespace {
 
@@ -59,15 +66,18 @@ class CommandLine : public testing::Test {
 
   // Runs the command line with input as the line standard input gives.
   static CommandResult Run(const TextArray& arguments, const Text& input = Text()) {
-    return RunCommandLine(arguments, [&input](const Text&) { return input; });
+    return RunCommandLine(arguments, [&input](const Text&) { return InputLine{input}; });
   }
 
   std::string Bytes(const char* name) const {
     std::ifstream in(folder / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  // A file as the program makes it: for its owner alone.
   void Put(const char* name, const std::string& bytes) const {
     std::ofstream(folder / name, std::ios::binary) << bytes;
+    fs::permissions(folder / name, fs::perms::group_all | fs::perms::others_all,
+                    fs::perm_options::remove);
   }
 
   static Text Stored(const Text& password) { return ScramblePassword(password, kPasswordKeyText); }
@@ -127,10 +137,10 @@ TEST_F(CommandLine, RefusalsSayWhyAndLeaveTheSettingsAlone) {
        "wrong",
        "帐号或密码错误\n",
        ""},
-      {"step count the service refuses",
-       {"--submit", "--account", account, "--password-stdin", "--steps", "98801"},
-       service->password(),
-       "步数须为0到98800之间的整数\n",
+      {"a 5,000-byte account name: the service's own answer, not its header limit",
+       {"--submit", "--account", Text(5000, 'n'), "--password-stdin"},
+       "wrong",
+       "请求参数过长，每项不能超过1024字节\n",
        ""},
       {"no stored account",
        {"--submit"},
@@ -246,8 +256,12 @@ TEST_F(CommandLine, BadArgumentsGiveStatusTwoAndSayWhat) {
       {{"--steps", "5"}, "没有给出要做的事：--submit、--accounts、--schedule 或 --unschedule。"},
       {{"--submit", "--steps"}, "选项“--steps”后面缺少值。"},
       {{"--submit", "--steps", "--all"}, "选项“--steps”后面缺少值。"},
-      {{"--submit", "--steps", "-5"}, "--steps 后面须是一个不小于0的整数，例如 --steps 8000。"},
-      {{"--submit", "--steps=12x"}, "--steps 后面须是一个不小于0的整数，例如 --steps 8000。"},
+      {{"--submit", "--steps", "-5"}, "--steps 后面须是0到98800之间的整数，例如 --steps 8000。"},
+      {{"--submit", "--steps=12x"}, "--steps 后面须是0到98800之间的整数，例如 --steps 8000。"},
+      {{"--submit", "--steps", "98801"}, "--steps 后面须是0到98800之间的整数，例如 --steps 8000。"},
+      {{"--submit", "--account", "a\nb"}, "帐号名“a\nb”不可用：帐号名不能含有控制字符或换行。"},
+      {{"--submit", "--account", "a\x1B[2J"},
+       "帐号名“a\x1B[2J”不可用：帐号名不能含有控制字符或换行。"},
       {{"--submit", "--steps", "1", "--range", "1-2"}, "--steps 与 --range 只能用一个。"},
       {{"--submit", "--range", "9-1"},
        "--range 须写成“小-大”，两个0到98800之间的整数，小的在前，例如 --range 6000-9000。"},
@@ -276,15 +290,137 @@ TEST_F(CommandLine, BadArgumentsGiveStatusTwoAndSayWhat) {
 }
 
 TEST_F(CommandLine, HelpDescribesEveryOptionAndWinsOverTheRest) {
-  for (const TextArray& arguments : {TextArray{"--help"}, TextArray{"--submit", "-h", "--bad"}}) {
+  for (const TextArray& arguments :
+       {TextArray{"--help"}, TextArray{"--submit", "-h", "--bad"}, TextArray{"--version", "-h"}}) {
     CommandResult help = Run(arguments);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.errors, "");
-    for (const char* option : {"--submit", "--account ", "--password-stdin", "--steps", "--range",
-                               "--all", "--scheduled", "--accounts add", "--accounts list",
-                               "--accounts remove", "--schedule 时:分", "--unschedule"}) {
+    for (const char* option :
+         {"--submit", "--account ", "--password-stdin", "--steps", "--range", "--all",
+          "--scheduled", "--accounts add", "--accounts list", "--accounts remove",
+          "--schedule 时:分", "--unschedule", "--version"}) {
       EXPECT_NE(help.output.find(option), Text::npos) << option;
     }
+  }
+}
+
+TEST_F(CommandLine, VersionIsTheBuildsOwn) {
+  for (const TextArray& arguments : {TextArray{"--version"}, TextArray{"--submit", "--version"}}) {
+    CommandResult version = Run(arguments);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "update-steps " UPDATE_STEPS_VERSION "\n");
+    EXPECT_EQ(version.errors, "");
+  }
+}
+
+// What GBK cannot hold would be stored and sent as '?': "한국" as "??", another account.
+TEST_F(CommandLine, TextGbkCannotHoldIsRefusedBeforeAnythingIsStoredOrSent) {
+  Put("accounts.ini", "[帐号]\r\n" + Text(2, '?') + "=" + Stored("other") + "\r\n");
+  const std::string accountsBefore = Bytes("accounts.ini");
+  auto inArguments = [](const char* codePoint) {
+    return "update-steps: 参数中的字符 " + Text(codePoint) +
+           " 无法使用：只能使用 GBK 字符集中的字符。\n用法见 update-steps --help。\n";
+  };
+  // As the console gives them: the text with '?', and the first character it could not hold.
+  const struct {
+    TextArray arguments;
+    char32_t lackingInArguments;
+    Text password;
+    char32_t lackingInPassword;
+    bool tooLong;
+    Text errors;
+  } cases[] = {
+      {{"--accounts", "add", "??"}, 0xD55C, "pw", 0, false, inArguments("U+D55C")},
+      {{"--accounts", "remove", "??"}, 0xD55C, "", 0, false, inArguments("U+D55C")},
+      {{"--submit", "--account", "u_p?", "--password-stdin"},
+       0xE4,
+       "pw",
+       0,
+       false,
+       inArguments("U+00E4")},
+      {{"--accounts", "add", "runner"},
+       0,
+       "p?ss",
+       0xE4,
+       false,
+       "密码中的字符 U+00E4 无法使用：只能使用 GBK 字符集中的字符。帐号没有保存。\n"},
+      {{"--submit", "--account", service->account(), "--password-stdin"},
+       0,
+       "p?ss",
+       0x1F600,
+       false,
+       "密码中的字符 U+1F600 无法使用：只能使用 GBK 字符集中的字符。步数没有发送。\n"},
+      {{"--accounts", "add", "runner"},
+       0,
+       Text(kLongestInputLine, 'p'),
+       0,
+       true,
+       "密码长于 65536 字节，没有使用。帐号没有保存。\n"},
+      {{"--submit", "--account", service->account(), "--password-stdin"},
+       0,
+       Text(kLongestInputLine, 'p'),
+       0,
+       true,
+       "密码长于 65536 字节，没有使用。步数没有发送。\n"},
+  };
+  const std::string recordsBefore = service->Records(service->account());
+  for (const auto& c : cases) {
+    CommandResult result = RunCommandLine(
+        c.arguments,
+        [&c](const Text&) {
+          return InputLine{c.password, c.lackingInPassword, c.tooLong};
+        },
+        c.lackingInArguments);
+    EXPECT_EQ(result.status, 2) << c.errors;
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, c.errors);
+  }
+  EXPECT_EQ(Bytes("accounts.ini"), accountsBefore);
+  EXPECT_FALSE(fs::exists(folder / "user.ini"));
+  EXPECT_EQ(service->Records(service->account()), recordsBefore);
+}
+
+TEST_F(CommandLine, RecordedCountWhoseAccountCannotBeRememberedSaysSo) {
+  Put("user.ini", "[用户信息]\r\n随机小=0\r\n随机大=98800\r\n");
+  fs::permissions(folder / "user.ini",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  CommandResult sent =
+      Run({"--submit", "--account", service->account(), "--password-stdin", "--steps", "1234"},
+          service->password());
+  fs::permissions(folder / "user.ini", fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(sent.status, 0);  // the count is recorded all the same
+  EXPECT_EQ(sent.output, "数据提交成功\n");
+  EXPECT_EQ(sent.errors, "步数已记录，但无法写入 user.ini：帐号和密码没有保存。\n");
+  EXPECT_EQ(Bytes("user.ini"), "[用户信息]\r\n随机小=0\r\n随机大=98800\r\n");
+}
+
+// Many programs adding at once (here threads, each through a lock handle of its own, as
+// processes have) each read, change and write accounts.ini: none may write back what it read
+// over another's change.
+TEST_F(CommandLine, AddsAtTheSameTimeKeepEveryAccount) {
+  constexpr int kAdds = 20;
+  std::vector<std::thread> adds;
+  std::vector<int> statuses(kAdds, -1);
+  for (int i = 0; i < kAdds; ++i) {
+    adds.emplace_back([i, &statuses] {
+      statuses[i] =
+          Run({"--accounts", "add", "runner" + std::to_string(i)}, "pw" + std::to_string(i)).status;
+    });
+  }
+  for (std::thread& add : adds) add.join();
+  TextArray listed = SplitText(Run({"--accounts", "list"}).output, "\n");
+  std::sort(listed.begin(), listed.end());
+  TextArray expected;
+  for (int i = 0; i < kAdds; ++i) {
+    EXPECT_EQ(statuses[i], 0) << i;
+    expected.push_back("runner" + std::to_string(i));
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);
+  for (int i = 0; i < kAdds; ++i) {
+    const std::string line = "runner" + std::to_string(i) + "=" + Stored("pw" + std::to_string(i));
+    EXPECT_NE(Bytes("accounts.ini").find(line + "\r\n"), std::string::npos) << line;
   }
 }
 
@@ -307,6 +443,57 @@ TEST_F(CommandLine, ScheduledRunRetriesWhenNoReplyCameButNotAfterARefusal) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.output, "帐号或密码错误\n");
   EXPECT_EQ(refused.errors.find("重试"), Text::npos) << refused.errors;
+  // Both runs in the log, which is UTF-8 on every platform: the program's own file.
+  const std::string log = Bytes("run.log");
+  EXPECT_NE(log.find(Utf8FromGbk("步数更新失败: 帐号或密码错误")), std::string::npos) << log;
 }
+
+#ifndef _WIN32
+// On Windows no file is shared by a mode, so there is nothing to narrow (platform/files).
+TEST_F(CommandLine, PasswordFilesOthersCouldReadAreNarrowedToTheirOwner) {
+  Put("user.ini", "[用户信息]\r\n随机小=0\r\n随机大=98800\r\n");
+  Put("accounts.ini", "[帐号]\r\n");
+  for (const char* name : {"user.ini", "accounts.ini"}) {
+    fs::permissions(folder / name, fs::perms(0644));
+  }
+  const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+
+  CommandResult added = Run({"--accounts", "add", "walker"}, "pw");
+  EXPECT_EQ(added.status, 0);
+  EXPECT_EQ(added.errors,
+            "accounts.ini 存有加扰的密码，原先同组或其他用户也能读取：已改为只有本人可读写。\n");
+  EXPECT_EQ(fs::status(folder / "accounts.ini").permissions(), ownerOnly);
+
+  CommandResult sent =
+      Run({"--submit", "--account", service->account(), "--password-stdin", "--steps", "4321"},
+          service->password());
+  EXPECT_EQ(sent.status, 0);
+  EXPECT_EQ(sent.errors,
+            "user.ini 存有加扰的密码，原先同组或其他用户也能读取：已改为只有本人可读写。\n");
+  EXPECT_EQ(fs::status(folder / "user.ini").permissions(), ownerOnly);
+  EXPECT_NE(Bytes("user.ini").find("帐号=" + service->account()), std::string::npos);
+
+  // Once narrowed, there is nothing more to say.
+  EXPECT_EQ(Run({"--accounts", "add", "walker"}, "pw2").errors, "");
+}
+
+// The service's msg reaches a terminal and the run log: its control characters must steer
+// neither (a title change, a cleared screen, a broken line).
+TEST_F(CommandLine, ControlCharactersInTheServicesMessageAreShownEscaped) {
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);  // no desktop to notify
+  ScriptedService scripted(Utf8FromGbk("{\"msg\":\"a\\u001b]0;x\\u0007b\\nc\\r\\td\\u007f步数\"}"));
+  SetSubmitTestSettings({.host = scripted.host()});
+  CommandResult shown = Run({"--submit", "--account", "a", "--password-stdin"}, "b");
+  CommandResult scheduled =
+      Run({"--submit", "--scheduled", "--account", "a", "--password-stdin"}, "b");
+  service->Aim();
+  const Text escaped = "a\\x1B]0;x\\x07b\\x0Ac\\x0D\\x09d\\x7F步数";
+  EXPECT_EQ(shown.status, 1);
+  EXPECT_EQ(shown.output, escaped + "\n");
+  EXPECT_EQ(scheduled.output, escaped + "\n");
+  EXPECT_NE(Bytes("run.log").find(Utf8FromGbk(": " + escaped)), std::string::npos)
+      << Bytes("run.log");
+}
+#endif
 
 }  // namespace

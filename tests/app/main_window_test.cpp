@@ -9,6 +9,7 @@
 
 #include "forms/forms.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/change_under_way.h"
 
 namespace {
 
@@ -162,6 +163,33 @@ TEST_F(MainWindowBehaviour, BackgroundAndTitleDragTheWindowItsButtonsMinimiseAnd
   QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(290, 25));
   Settle();
   EXPECT_FALSE(IsWindowLoaded(MainWindow));
+}
+
+// A range text with a character GBK lacks would be stored as '?': refused like the others.
+TEST_F(MainWindowBehaviour, ARangeWithACharacterGbkLacksIsNeitherDrawnFromNorStored) {
+  StartMainWindow();
+  const std::string before = SettingsFileBytes();
+  const Text steps = Box("编辑框_步数");
+  TypeText(MainWindow, "编辑框_随机大", "½");
+  Click("MainWindow", "按钮_随机");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, G("随机范围中的字符 U+00BD 无法使用：只能使用 GBK 字符集中的字符。"));
+  EXPECT_EQ(messages[0].caption, G("温馨提示!"));
+  EXPECT_EQ(Box("编辑框_步数"), steps);
+  EXPECT_EQ(SettingsFileBytes(), before);
+}
+
+// The window stores its range while another program's change of user.ini is under way: it waits
+// for that change and stores the range on top of it, rather than being overwritten by it.
+TEST_F(MainWindowBehaviour, TheRangeIsStoredAfterAnotherProgramsChange) {
+  StartMainWindow();
+  ChangeUnderWay other(SettingsFolder() + "/user.ini",
+                       IniLines({"[用户信息]", "随机小=0", "随机大=98800", "帐号=other"}));
+  SetBox("编辑框_随机小", "10");
+  SetBox("编辑框_随机大", "20");
+  Click("MainWindow", "按钮_随机");
+  ASSERT_EQ(other.Finish(), 0);
+  EXPECT_EQ(SettingsFileBytes(), IniLines({"[用户信息]", "随机小=10", "随机大=20", "帐号=other"}));
 }
 
 }  // namespace

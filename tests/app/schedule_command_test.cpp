@@ -4,17 +4,12 @@
 
 #include "tests/support/notification_server.h"
 #include "tests/support/private_loopback.h"
+#include "tests/support/service_on_port.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/user_service_manager.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
 #include <stdio.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -37,45 +32,6 @@ std::string Output(const std::string& command) {
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
-
-// The step service on the port the program is built to call, in the test's own network namespace;
-// ready() once it accepts connections.
-class StepServiceOnBuiltInPort {
- public:
-  StepServiceOnBuiltInPort(int port, const std::string& database) {
-    const std::string tls = LOCAL_TLS_DIR;
-    const std::string listen = "127.0.0.1:" + std::to_string(port);
-    const std::string cert = tls + "/server.pem";
-    const std::string key = tls + "/server.key";
-    pid_ = fork();
-    if (pid_ == 0) {
-      execl(STEP_SERVICE_PROGRAM, STEP_SERVICE_PROGRAM, "serve", "--listen", listen.c_str(),
-            "--cert", cert.c_str(), "--key", key.c_str(), "--db", database.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (int i = 0; i < 1000 && !ready_ && pid_ > 0; ++i) {
-      int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      ready_ = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-      close(fd);
-      if (!ready_) usleep(10'000);
-    }
-  }
-  ~StepServiceOnBuiltInPort() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  bool ready() const { return ready_; }
-
- private:
-  pid_t pid_ = -1;
-  bool ready_ = false;
-};
 
 class DailySchedules : public TempRoot {
  protected:
@@ -189,7 +145,8 @@ TEST_F(DailySchedules, WithAUserManagerARunOfTheRegisteredServiceRecordsACount) 
                          database + " >/dev/null 2>&1")
                             .c_str()),
             0);
-  StepServiceOnBuiltInPort service(std::stoi(host.substr(host.find(':') + 1)), database);
+  StepServiceOnPort service(STEP_SERVICE_PROGRAM, std::stoi(host.substr(host.find(':') + 1)),
+                            database, LOCAL_TLS_DIR);
   ASSERT_TRUE(service.ready());
 
   ASSERT_EQ(std::system("printf 'secret\\n' | " UPDATE_STEPS_PROGRAM
@@ -215,7 +172,7 @@ TEST_F(DailySchedules, WithAUserManagerARunOfTheRegisteredServiceRecordsACount) 
   EXPECT_GE(steps, 8000) << records;
   EXPECT_LE(steps, 12000) << records;
   std::string log = FileBytes("home/u/Documents/Vormeth/run.log");
-  EXPECT_TRUE(Has(log, "步数已更新: runner: 数据提交成功")) << log;
+  EXPECT_TRUE(Has(log, reinterpret_cast<const char*>(u8"步数已更新: runner: 数据提交成功"))) << log;
   EXPECT_FALSE(Has(log, "未能显示通知")) << log;
   auto received = notifications.received();
   ASSERT_EQ(received.size(), 1u);

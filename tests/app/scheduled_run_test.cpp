@@ -5,6 +5,7 @@
 #include "app/data_directory.h"
 #include "app/run_log.h"
 #include "app/settings_file.h"
+#include "platform/codepage/codepage.h"
 #include "tests/support/notification_server.h"
 #include "tests/support/private_session_bus.h"
 #include "tests/support/temp_root.h"
@@ -56,6 +57,9 @@ class ScheduledRun : public TempRoot {
     return [this, results] { return results[std::min<std::size_t>(calls++, results.size() - 1)]; };
   }
 
+  // The log's lines as GBK, to compare with this file's literals.
+  std::string LogText() const { return GbkFromUtf8(FileBytes(kLog)); }
+
   std::size_t calls = 0;
 };
 
@@ -103,7 +107,7 @@ TEST_F(ScheduledRun, RetriesOnlyWhatIsWorthRetryingThenGivesUpForTheDay) {
     EXPECT_EQ(result.errors.substr(result.errors.size() -
                                    std::min(result.errors.size(), c.errorsEnd.size())),
               c.errorsEnd);
-    std::vector<std::string> lines = LogLines(FileBytes(kLog));
+    std::vector<std::string> lines = LogLines(LogText());
     ASSERT_EQ(lines.size(), i + 1);
     EXPECT_TRUE(
         std::regex_search(lines.back(), std::regex("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ")))
@@ -129,7 +133,7 @@ TEST_F(ScheduledRun, TheOutcomeReachesTheDesktopNotificationService) {
   EXPECT_EQ(received[0].body, Utf8(u8"13800138000: 数据提交成功"));
   EXPECT_EQ(received[1].summary, Utf8(u8"步数更新失败"));
   EXPECT_EQ(received[1].body, Utf8(u8"13800138000: 密码错误"));
-  EXPECT_FALSE(Has(FileBytes(kLog), "未能显示通知"));
+  EXPECT_FALSE(Has(LogText(), "未能显示通知"));
 }
 
 TEST_F(ScheduledRun, TheLogKeepsTheLastHundredLinesForItsOwnerAlone) {
@@ -156,6 +160,18 @@ TEST_F(ScheduledRun, TheLogKeepsTheLastHundredLinesForItsOwnerAlone) {
   EXPECT_EQ(lines.back(), overlong);
   ASSERT_EQ(stat((root / kLog).c_str(), &entry), 0);
   EXPECT_EQ(entry.st_mode & 0777, 0640u);
+}
+
+// The log is the program's own text file: UTF-8, as `cat run.log` shows it on Linux. A log an
+// earlier version wrote in GBK is taken over.
+TEST_F(ScheduledRun, TheLogIsUtf8AndTakesOverAGbkLog) {
+  std::filesystem::create_directories(root / "home/u/Documents/Vormeth");
+  PutFile(kLog, "2024-01-02 03:04:05 步数已更新: a: 数据提交成功\r\n");  // GBK (system code)
+  ASSERT_TRUE(AppendRunLog(RunLogPath(), "步数更新失败: 帐号或密码错误"));
+  EXPECT_EQ(FileBytes(kLog), Utf8(u8"2024-01-02 03:04:05 步数已更新: a: 数据提交成功\r\n"
+                                  u8"步数更新失败: 帐号或密码错误\r\n"));
+  ASSERT_TRUE(AppendRunLog(RunLogPath(), "a\x1B[2Jb"));
+  EXPECT_EQ(LogLines(FileBytes(kLog)).back(), "a\\x1B[2Jb");
 }
 
 TEST_F(ScheduledRun, ALogThatCannotBeWrittenIsReportedAndTheResultKept) {

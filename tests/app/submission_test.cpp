@@ -138,6 +138,36 @@ TEST_F(Submission, PasswordsAndAccountsReachTheServiceAsTyped) {
   EXPECT_EQ(Box("编辑框_密码"), G("a&b#c+d%e f"));
 }
 
+// A character GBK lacks would go as '?': "u_pä" as "u_p?", refused by the service and counted
+// against that account. The box names the character; nothing is sent or stored.
+TEST_F(Submission, TypedCharactersGbkLacksAreRefusedWithABoxAndNothingIsSent) {
+  test_support::CaptureServer server;
+  SetSubmitTestSettings({.host = "127.0.0.1:" + std::to_string(server.port())});
+  StartMainWindow();
+  const std::string before = SettingsFileBytes();
+  const struct {
+    const char* box;
+    const char* typed;  // after what the box holds
+    const char* shown;
+  } cases[] = {
+      {"编辑框_帐号", "u_pä", "帐号中的字符 U+00E4 无法使用：只能使用 GBK 字符集中的字符。"},
+      {"编辑框_密码", "한국", "密码中的字符 U+D55C 无法使用：只能使用 GBK 字符集中的字符。"},
+      {"编辑框_步数", "1½", "步数中的字符 U+00BD 无法使用：只能使用 GBK 字符集中的字符。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    SetBox("编辑框_帐号", "runner");
+    SetBox("编辑框_密码", "secret");
+    SetBox("编辑框_步数", "100");
+    TypeText(MainWindow, c.box, c.typed);
+    messages.clear();
+    Click("MainWindow", "按钮_提交");
+    ExpectOneBox(G(c.shown));
+  }
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(SettingsFileBytes(), before);
+}
+
 // Without a reply the box says what failed and where; nothing is saved.
 TEST_F(Submission, NoReplySaysWhatFailedAndChangesNothing) {
   test_support::TestAuthority stranger;
@@ -201,10 +231,12 @@ TEST_F(Submission, OnlyTheExactSuccessTextSavesAndTheRequestIsAsSent) {
     ExpectOneBox(G(reply.shown.c_str()));
     EXPECT_EQ(SettingsFileBytes(), before);
   }
-  const std::string url = server.Url("/api/mi?user=a&password=b&step=123");
   const std::string request = server.Requests().at(0);
-  EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET /api/mi?user=a&password=b&step=123 HTTP/1.1");
-  EXPECT_NE(request.find("\r\nReferer: " + url + "\r\n"), std::string::npos);
+  EXPECT_EQ(request.substr(0, request.find("\r\n")),
+            "GET /api/mi?user=a&password=b&step=123 HTTP/1.1");
+  // The password goes once, in the request line.
+  EXPECT_NE(request.find("\r\nReferer: " + server.Url("/api/mi") + "\r\n"), std::string::npos);
+  EXPECT_EQ(request.find("password", request.find("\r\n")), std::string::npos);
 
   server.Script(test_support::HttpReply(200, "{\"msg\":\"数据提交成功\"}"));
   Submit("a", "b", "123");

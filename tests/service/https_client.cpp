@@ -86,23 +86,30 @@ HttpReply HttpsClient::GetWhenTaken(const std::string& target) {
   }
 }
 
+TlsConnection::TlsConnection() : caFile_(TestCaFile()) {}
+
 TlsConnection::~TlsConnection() {
   SSL_free(ssl_);
   SSL_CTX_free(context_);
   if (fd_ >= 0) close(fd_);
 }
 
-bool TlsConnection::Open(int port) {
+bool TlsConnection::Open(int port, const std::string& address, const std::string& name) {
   signal(SIGPIPE, SIG_IGN);
   context_ = SSL_CTX_new(TLS_client_method());
-  if (!context_ || SSL_CTX_load_verify_locations(context_, TestCaFile().c_str(), nullptr) != 1) {
+  if (!context_ || SSL_CTX_load_verify_locations(context_, caFile_.c_str(), nullptr) != 1) {
     return false;
   }
   SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
-  fd_ = ConnectTcp(port);
+  fd_ = ConnectTcp(port, address);
   ssl_ = SSL_new(context_);
   if (fd_ < 0 || !ssl_ || SSL_set_fd(ssl_, fd_) != 1) return false;
-  X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), "127.0.0.1");
+  const std::string& expected = name.empty() ? address : name;
+  // An address is checked against the certificate's IP names, anything else as a host name.
+  if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), expected.c_str()) != 1 &&
+      X509_VERIFY_PARAM_set1_host(SSL_get0_param(ssl_), expected.c_str(), 0) != 1) {
+    return false;
+  }
   return SSL_connect(ssl_) == 1;
 }
 
@@ -153,14 +160,25 @@ std::string SubmissionTarget(std::string_view user, std::string_view password,
          "&step=" + PercentEncode(step);
 }
 
-int ConnectTcp(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int ConnectTcp(int port, const std::string& address) {
+  sockaddr_storage peer{};
+  socklen_t length = 0;
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&peer);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&peer);
+  if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(static_cast<uint16_t>(port));
+    length = sizeof *v4;
+  } else if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(static_cast<uint16_t>(port));
+    length = sizeof *v6;
+  } else {
+    return -1;
+  }
+  const int fd = socket(peer.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  if (connect(fd, reinterpret_cast<sockaddr*>(&peer), length) != 0) {
     close(fd);
     return -1;
   }

@@ -56,12 +56,15 @@ class HttpsClient {
 };
 
 // A TLS connection driven byte by byte, for requests sent in pieces. Verifies the service's
-// certificate against the test authority like HttpsClient.
+// certificate against the test authority like HttpsClient, or against `caFile`.
 class TlsConnection {
  public:
+  TlsConnection();
+  explicit TlsConnection(std::string caFile) : caFile_(std::move(caFile)) {}
   ~TlsConnection();
-  // Connects and completes the handshake; false on any failure.
-  bool Open(int port);
+  // Connects to `address` (IPv4 or IPv6), completes the handshake and checks the certificate
+  // names `name` (an address or a host name; by default `address`); false on any failure.
+  bool Open(int port, const std::string& address = "127.0.0.1", const std::string& name = {});
   bool Send(std::string_view bytes);
   // Everything the server sends until it closes the connection.
   std::string ReadToEnd();
@@ -69,6 +72,7 @@ class TlsConnection {
   bool ServerClosedOrSpoke();
 
  private:
+  std::string caFile_;
   ssl_ctx_st* context_ = nullptr;
   ssl_st* ssl_ = nullptr;
   int fd_ = -1;
@@ -81,7 +85,7 @@ std::string PercentEncode(std::string_view text);
 std::string SubmissionTarget(std::string_view user, std::string_view password,
                              std::string_view step);
 
-// A plain TCP connection to 127.0.0.1:port; -1 on failure.
-int ConnectTcp(int port);
+// A plain TCP connection to `address` (IPv4 or IPv6) and `port`; -1 on failure.
+int ConnectTcp(int port, const std::string& address = "127.0.0.1");
 
 }  // namespace service_test

@@ -1,25 +1,17 @@
 // The step service on a PostgreSQL store: the commands, a database restart under the service,
-// and two instances behind the proxy of deploy/haproxy.cfg with one of them killed mid-load.
+// guesses at once on two instances, and two instances behind the proxy of deploy/haproxy.cfg
+// with one of them killed mid-load.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <fcntl.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "tests/service/https_client.h"
 #include "tests/service/postgres_server.h"
+#include "tests/service/proxy_process.h"
 #include "tests/service/service_process.h"
-
-extern char** environ;
 
 namespace service_test {
 namespace {
@@ -36,21 +28,10 @@ class PostgresServiceTest : public ::testing::Test {
   }
 
   void AddAccount(const std::string& name, const std::string& password) {
-    const CommandResult result =
-        RunStepService({"account", "add", name, "--db", db_}, password + "\n");
-    ASSERT_EQ(result.exitCode, 0) << result.err;
+    service_test::AddAccount(db_, name, password);
   }
 
-  // The latest count `step-service steps` lists for the account; -1 when none.
-  int LatestSteps(const std::string& name) {
-    const CommandResult result = RunStepService({"steps", name, "--db", db_});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    std::istringstream lines(result.out);
-    std::string day;
-    int steps = -1;
-    lines >> day >> steps;
-    return steps;
-  }
+  int LatestSteps(const std::string& name) { return service_test::LatestSteps(db_, name); }
 
   TempDir dir_;
   std::string db_;
@@ -131,75 +112,31 @@ TEST_F(PostgresServiceTest, DatabaseRestartIsAnswered503AndTheServiceReconnectsB
   EXPECT_NE(service.Log().find("outcome=store-unavailable status=503"), std::string::npos);
 }
 
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-// Replaces every `from`; there must be one at least.
-void Replace(std::string& text, const std::string& from, const std::string& to) {
-  ASSERT_NE(text.find(from), std::string::npos) << from;
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
+// Guesses at once spread over two instances: each instance sees the same count and lets in only
+// what remains of the limit, so exactly five are answered and the rest refused.
+TEST_F(PostgresServiceTest, GuessesAtOnceOnTwoInstancesLockAfterExactlyFive) {
+  constexpr int kGuesses = 16;
+  AddAccount("li", "secret");
+  RunningService first(db_);
+  RunningService second(db_);
+  std::vector<int> statuses(kGuesses);
+  std::vector<std::thread> guesses;
+  for (int i = 0; i < kGuesses; ++i) {
+    guesses.emplace_back([&, i] {
+      HttpsClient client(i % 2 ? second.port() : first.port());
+      statuses[i] = client.Get(SubmissionTarget("li", "guess" + std::to_string(i), "1")).status;
+    });
   }
+  for (auto& guess : guesses) guess.join();
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), 5);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), kGuesses - 5);
+  // Locked for this source on both instances, even with the right password; open elsewhere.
+  EXPECT_EQ(HttpsClient(first.port()).Get(SubmissionTarget("li", "secret", "1")).status, 429);
+  EXPECT_EQ(HttpsClient(second.port()).Get(SubmissionTarget("li", "secret", "1")).status, 429);
+  EXPECT_EQ(
+      HttpsClient(second.port(), "127.0.0.2").Get(SubmissionTarget("li", "secret", "1")).status,
+      200);
 }
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// HAProxy running deploy/haproxy.cfg, its addresses and files moved to the test's own.
-class Proxy {
- public:
-  Proxy(const std::string& dir, int port, int instance1, int instance2)
-      : log_(dir + "/haproxy.log") {
-    std::string config = FileText(DEPLOY_DIR "/haproxy.cfg");
-    Replace(config, "log /dev/log local0", "log stderr local0");
-    Replace(config, "127.0.0.1:8443", "127.0.0.1:" + std::to_string(port));
-    Replace(config, "127.0.0.1:8444", "127.0.0.1:" + std::to_string(instance1));
-    Replace(config, "127.0.0.1:8445", "127.0.0.1:" + std::to_string(instance2));
-    Replace(config, "/etc/step-service/proxy.pem", dir + "/proxy.pem");
-    Replace(config, "/etc/step-service/ca.pem", TestCaFile());
-    if (geteuid() != 0) {
-      Replace(config, "user haproxy", "");
-      Replace(config, "group haproxy", "");
-    }
-    std::ofstream(dir + "/haproxy.cfg") << config;
-    std::ofstream(dir + "/proxy.pem")
-        << FileText(TestTlsDir() + "/server.pem") << FileText(TestTlsDir() + "/server.key");
-
-    const std::string configFile = dir + "/haproxy.cfg";
-    const char* argv[] = {"haproxy", "-db", "-f", configFile.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (posix_spawnp(&pid_, "haproxy", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
-      pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Proxy() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  bool started() const { return pid_ > 0; }
-  std::string Log() const { return FileText(log_); }
-
- private:
-  std::string log_;
-  pid_t pid_ = -1;
-};
 
 TEST_F(PostgresServiceTest, TwoInstancesBehindTheProxyLoseNothingWhenOneIsKilled) {
   constexpr int kClients = 8;
@@ -215,13 +152,7 @@ TEST_F(PostgresServiceTest, TwoInstancesBehindTheProxyLoseNothingWhenOneIsKilled
   const int port = FreePort();
   Proxy proxy(dir_.path(), port, first.port(), second.port());
   ASSERT_TRUE(proxy.started());
-  // Up once both instances passed their first health check.
-  const auto ready = steady_clock::now() + seconds(10);
-  while (HttpsClient(port).Get("/healthz").status != 200 && steady_clock::now() < ready) {
-    std::this_thread::sleep_for(milliseconds(100));
-  }
-  ASSERT_EQ(HttpsClient(port).Get("/healthz").status, 200) << proxy.Log();
-  std::this_thread::sleep_for(milliseconds(1500));
+  ASSERT_TRUE(proxy.WaitUntilUp()) << proxy.Log();
 
   std::atomic<bool> killed{false};
   std::atomic<bool> done{false};

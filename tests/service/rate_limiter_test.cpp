@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
+#include <thread>
+
 #include "service/source_address.h"
 #include "tests/service/store_fixture.h"
 
@@ -28,8 +32,21 @@ class RateLimiterTest : public service_test::StoreTest {
     EXPECT_EQ(limiter_->RetryAfter(account, source, now, wait), StoreResult::kDone);
     return wait;
   }
+  // Settles an attempt; the wait it was refused with (zero when it counted).
+  Duration Settle(std::string_view account, std::string_view source, bool signedIn,
+                  Clock::time_point now, RateLimiter* limiter = nullptr) {
+    Duration wait{};
+    EXPECT_EQ((limiter ? limiter : limiter_.get())->Settle(account, source, signedIn, now, wait),
+              StoreResult::kDone);
+    return wait;
+  }
   void Fail(std::string_view account, std::string_view source, Clock::time_point now) {
-    EXPECT_EQ(limiter_->RecordFailure(account, source, now), StoreResult::kDone);
+    EXPECT_EQ(Settle(account, source, false, now), Duration::zero());
+  }
+  int64_t Locks(Clock::time_point now) {
+    int64_t locks = -1;
+    EXPECT_EQ(limiter_->LocksInForce(now, locks), StoreResult::kDone);
+    return locks;
   }
 
   // Whole milliseconds, as the store keeps them.
@@ -56,7 +73,7 @@ TEST_P(RateLimiterTest, AnAccountLockedFromOneSourceStaysOpenToOthers) {
   EXPECT_EQ(Wait("li", "127.0.0.1", start_), minutes(10));
   EXPECT_EQ(Wait("li", "127.0.0.2", start_), Duration::zero());
   // The owner signing in elsewhere does not lift the lock on the attacker's source.
-  EXPECT_EQ(limiter_->RecordSuccess("li", "127.0.0.2"), StoreResult::kDone);
+  EXPECT_EQ(Settle("li", "127.0.0.2", true, start_), Duration::zero());
   EXPECT_EQ(Wait("li", "127.0.0.1", start_), minutes(10));
 }
 
@@ -67,7 +84,8 @@ TEST_P(RateLimiterTest, GuessesSpreadOverAccountsHitTheSourceLimit) {
   EXPECT_EQ(Wait("fresh", "127.0.0.3", start_ + seconds(19)), minutes(10) - seconds(19));
   EXPECT_EQ(Wait("fresh", "127.0.0.4", start_ + seconds(19)), Duration::zero());
   // A right password on one account leaves the source's count over all accounts as it was.
-  EXPECT_EQ(limiter_->RecordSuccess("user0", "127.0.0.3"), StoreResult::kDone);
+  EXPECT_EQ(Settle("user0", "127.0.0.4", true, start_ + seconds(19)), Duration::zero());
+  EXPECT_EQ(Settle("user0", "127.0.0.3", true, start_ + seconds(19)), minutes(10) - seconds(19));
   EXPECT_GT(Wait("fresh", "127.0.0.3", start_ + seconds(19)), Duration::zero());
   // The same address written as IPv4-mapped IPv6 is the same source.
   EXPECT_GT(Wait("fresh", "::ffff:127.0.0.3", start_ + seconds(19)), Duration::zero());
@@ -75,15 +93,53 @@ TEST_P(RateLimiterTest, GuessesSpreadOverAccountsHitTheSourceLimit) {
 
 TEST_P(RateLimiterTest, SuccessClearsTheRecordAndAgedFailuresAreForgotten) {
   for (int i = 0; i < 4; ++i) Fail("li", "127.0.0.1", start_);
-  EXPECT_EQ(limiter_->RecordSuccess("li", "127.0.0.1"), StoreResult::kDone);
+  EXPECT_EQ(Settle("li", "127.0.0.1", true, start_), Duration::zero());
   Fail("li", "127.0.0.1", start_);
   EXPECT_EQ(Wait("li", "127.0.0.1", start_), Duration::zero());
 
   // A failure past the window removes older ones from the store altogether.
   Fail("wang", "127.0.0.5", start_ + minutes(11));
   std::optional<int64_t> at;
-  EXPECT_EQ(store_->FindRecentFailure("a|127.0.0.1|li", 1, 0, at), StoreResult::kDone);
+  EXPECT_EQ(store_->SettleFailures({{"a|127.0.0.1|li", 1}}, 0,
+                                   step_service::AccountStore::FailureChange::kNone, 0, 0, at),
+            StoreResult::kDone);
   EXPECT_FALSE(at.has_value());
+}
+
+TEST_P(RateLimiterTest, LocksInForceCountPairsAndSources) {
+  EXPECT_EQ(Locks(start_), 0);
+  for (int i = 0; i < 5; ++i) Fail("li", "127.0.0.1", start_);
+  for (int i = 0; i < 20; ++i) Fail("user" + std::to_string(i), "127.0.0.2", start_);
+  EXPECT_EQ(Locks(start_), 2);
+  EXPECT_EQ(Locks(start_ + minutes(10)), 0);
+}
+
+// Guesses at once through two store objects (as two instances have), all let in by the first
+// check: the limit's worth of them are counted and answered, every other one is refused.
+TEST_P(RateLimiterTest, GuessesAtOnceOnTwoInstancesAreCountedUpToTheLimitExactly) {
+  auto otherStore = Reopen();
+  ASSERT_NE(otherStore, nullptr);
+  RateLimiter other(*otherStore, BackOffLimits{5, 20, minutes(10)});
+  constexpr int kGuesses = 16;
+  std::latch checked(kGuesses);
+  std::atomic<int> counted{0};
+  std::atomic<int> refused{0};
+  std::vector<std::thread> guesses;
+  for (int i = 0; i < kGuesses; ++i) {
+    guesses.emplace_back([&, i] {
+      RateLimiter& limiter = i % 2 ? other : *limiter_;
+      Duration wait{};
+      EXPECT_EQ(limiter.RetryAfter("li", "127.0.0.1", start_, wait), StoreResult::kDone);
+      EXPECT_EQ(wait, Duration::zero());
+      checked.arrive_and_wait();
+      wait = Settle("li", "127.0.0.1", false, start_, &limiter);
+      ++(wait == Duration::zero() ? counted : refused);
+    });
+  }
+  for (auto& guess : guesses) guess.join();
+  EXPECT_EQ(counted, 5);
+  EXPECT_EQ(refused, kGuesses - 5);
+  EXPECT_EQ(Wait("li", "127.0.0.1", start_), minutes(10));
 }
 
 INSTANTIATE_FOR_BOTH_STORES(RateLimiterTest);
@@ -109,6 +165,8 @@ TEST(ClientAddressTest, OnlyATrustedProxyNamesTheClient) {
       {"127.0.0.9", "10.0.0.7", "10.0.0.7"},
       {"127.0.0.9", "1.2.3.4, 10.0.0.7", "10.0.0.7"},  // the proxy appends the address it saw
       {"127.0.0.9", "", "127.0.0.9"},
+      {"127.0.0.9", "1.2.3.4, 10.0.0.7, ,", "10.0.0.7"},  // empty elements do not count
+      {"127.0.0.9", " , ", "127.0.0.9"},
   };
   for (const auto& [peer, header, client] : cases) {
     EXPECT_EQ(ClientAddress(peer, header, proxies), client) << peer << " " << header;

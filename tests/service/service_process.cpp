@@ -1,9 +1,11 @@
 #include "tests/service/service_process.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <limits>
 #include <regex>
+#include <sstream>
 
 extern char** environ;
 
@@ -22,6 +25,7 @@ namespace service_test {
 namespace {
 
 constexpr auto kStartLimit = std::chrono::seconds(15);
+constexpr auto kCommandLimit = std::chrono::seconds(20);
 
 struct Pipe {
   int read = -1;
@@ -64,6 +68,23 @@ int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1
 
 }  // namespace
 
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::string TestTlsDir() { return TEST_TLS_DIR; }
 
 std::string TestCaFile() { return TestTlsDir() + "/ca.pem"; }
@@ -89,6 +110,14 @@ CommandResult RunStepService(const std::vector<std::string>& arguments, std::str
     ADD_FAILURE() << "cannot start " << STEP_SERVICE_BIN;
     return result;
   }
+  // A command that hangs (a service that should not have started) must not hang the test.
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!ended.wait_for(lock, kCommandLimit, [&] { return done; })) kill(pid, SIGKILL);
+  });
   // Small inputs and outputs: the pipe buffers hold them, so writing first cannot block.
   if (!input.empty() && write(in.write, input.data(), input.size()) < 0) ADD_FAILURE();
   close(in.write);
@@ -98,8 +127,30 @@ CommandResult RunStepService(const std::vector<std::string>& arguments, std::str
   close(out.read), close(err.read);
   int status = 0;
   waitpid(pid, &status, 0);
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  ended.notify_all();
+  watchdog.join();
   result.exitCode = ExitStatus(status);
   return result;
+}
+
+void AddAccount(const std::string& dbFile, const std::string& name, const std::string& password) {
+  const CommandResult result =
+      RunStepService({"account", "add", name, "--db", dbFile}, password + "\n");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+int LatestSteps(const std::string& dbFile, const std::string& name) {
+  const CommandResult result = RunStepService({"steps", name, "--db", dbFile});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  std::istringstream lines(result.out);
+  std::string day;
+  int steps = -1;
+  lines >> day >> steps;
+  return steps;
 }
 
 long ProcessMemoryKb(pid_t pid, const std::string& field) {
@@ -126,10 +177,10 @@ void RaiseOpenFileLimit() {
 
 RunningService::RunningService(const std::string& dbFile,
                                const std::vector<std::string>& extraArguments,
-                               const std::string& tls) {
+                               const std::string& tls, const std::string& listen) {
   std::vector<std::string> arguments = {
-      "serve", "--listen",          "127.0.0.1:0", "--cert", tls + "/server.pem",
-      "--key", tls + "/server.key", "--db",        dbFile};
+      "serve", "--listen",          listen, "--cert", tls + "/server.pem",
+      "--key", tls + "/server.key", "--db", dbFile};
   arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
   Pipe err;
   pid_ = Spawn(arguments, -1, -1, err.write);
@@ -141,7 +192,7 @@ RunningService::RunningService(const std::string& dbFile,
   }
   reader_ = std::thread([this, fd = err.read] { CollectLog(fd); });
 
-  static const std::regex listening("listening on 127\\.0\\.0\\.1:(\\d+)");
+  static const std::regex listening("listening on \\S+:(\\d+)\\n");
   std::unique_lock lock(mutex_);
   std::smatch match;
   const bool started = changed_.wait_for(

@@ -20,6 +20,12 @@ std::string TestCaFile();
 // it cannot be read.
 long ProcessMemoryKb(pid_t pid, const std::string& field);
 
+// A TCP port on 127.0.0.1 that was free a moment ago, for programs that cannot take port 0.
+int FreePort();
+
+// The whole of a text file; empty when it cannot be read.
+std::string FileText(const std::string& path);
+
 // Lifts this process's open-file limit to the hard limit, for tests that hold many connections.
 void RaiseOpenFileLimit();
 
@@ -40,18 +46,26 @@ struct CommandResult {
   std::string err;
 };
 
-// Runs step-service with `arguments`, `input` on its standard input, and waits for it.
+// Runs step-service with `arguments`, `input` on its standard input, and waits for it. A
+// command still running after 20 seconds is killed (exitCode -1).
 CommandResult RunStepService(const std::vector<std::string>& arguments,
                              std::string_view input = {});
 
-// `step-service serve --listen 127.0.0.1:0` (a port of the system's choosing) with the
-// server.pem and server.key of `tlsDir`; the constructor returns once the service accepts
+// `step-service account add NAME --db DB_FILE` with `password`; a failure fails the test.
+void AddAccount(const std::string& dbFile, const std::string& name, const std::string& password);
+
+// The latest count `step-service steps NAME --db DB_FILE` lists; -1 when none.
+int LatestSteps(const std::string& dbFile, const std::string& name);
+
+// `step-service serve --listen 127.0.0.1:0` (a port of the system's choosing; or `listen`) with
+// the server.pem and server.key of `tlsDir`; the constructor returns once the service accepts
 // connections, or fails the test.
 class RunningService {
  public:
   explicit RunningService(const std::string& dbFile,
                           const std::vector<std::string>& extraArguments = {},
-                          const std::string& tlsDir = TestTlsDir());
+                          const std::string& tlsDir = TestTlsDir(),
+                          const std::string& listen = "127.0.0.1:0");
   ~RunningService();
 
   RunningService(const RunningService&) = delete;

@@ -32,9 +32,7 @@ struct Day {
 class StepServiceTest : public ::testing::Test {
  protected:
   void AddAccount(const std::string& name, const std::string& password) {
-    const CommandResult result =
-        RunStepService({"account", "add", name, "--db", db_}, password + "\n");
-    ASSERT_EQ(result.exitCode, 0) << result.err;
+    service_test::AddAccount(db_, name, password);
   }
 
   void AddNumberedAccounts(int count) { service_test::AddNumberedAccounts(db_, count); }

@@ -14,6 +14,14 @@ void StartToolkit();
 // GBK for a UTF-8 literal (these sources are compiled without the GBK execution charset).
 Text G(const char* utf8);
 
+// Types utf8Text at the end of the window's control (by its UTF-8 name) a character at a time, as
+// the keyboard delivers it: any character at all, whatever GBK holds. Settles afterwards.
+void TypeText(const WindowDescription& window, const char* utf8Control, const char* utf8Text);
+
+// Types utf8Text at the end of the window's control (by its UTF-8 name) a character at a time, as
+// the keyboard delivers it: any character at all, whatever GBK holds. Settles afterwards.
+void TypeText(const WindowDescription& window, const char* utf8Control, const char* utf8Text);
+
 // Lets posted work (deferred destruction, repaints) run.
 void Settle();
 

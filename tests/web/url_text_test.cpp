@@ -90,4 +90,21 @@ TEST(ExtractPath, PathAndQueryInCallersCase) {
             "/api/mi?user=u&password=p&step=1");
 }
 
+TEST(UrlWithoutSecrets, DropsUserInfoQueryAndFragment) {
+  const struct {
+    Text url;
+    Text shown;
+  } cases[] = {
+      {"https://127.0.0.1:8443/api/mi?user=u&password=p&step=1", "https://127.0.0.1:8443/api/mi"},
+      {"https://alice:secret@h.example/a/b?c=d#e", "https://h.example/a/b"},
+      {"http://a@b:c@h/p@q?x=@", "http://h/p@q"},  // the host's last '@' ends the user info
+      {"HTTPS://H/P#frag?not-a-query", "HTTPS://H/P"},
+      {"https://h?password=p", "https://h"},
+      {"https://u:p@h", "https://h"},
+      {"h.example/p?q", "h.example/p"},
+      {"https://h/", "https://h/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UrlWithoutSecrets(c.url), c.shown) << c.url;
+}
+
 }  // namespace

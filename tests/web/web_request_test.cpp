@@ -59,7 +59,7 @@ TEST_F(WebRequestTest, StepServiceCallSendsExactlyTheDefaultHeaders) {
                                "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n" +
                                "User-Agent: " + kDefaultAgent + "\r\n" +
                                "Accept: */*\r\n" +
-                               "Referer: " + url + "\r\n" +
+                               "Referer: " + server.Url("/api/mi") + "\r\n" +
                                "Accept-Language: zh-cn\r\n"
                                "\r\n";
   // clang-format on
@@ -104,6 +104,8 @@ TEST_F(WebRequestTest, MethodsBodiesAndHeadersOnTheWire) {
       {"delete", Verb::Delete, "", {}, "", "DELETE /p ", {ua, accept, referer, language}, "", {}},
       {"user agent line", Verb::Get, "", {}, "user-agent: Foo", "GET /p ",
        {"User-Agent: Foo", accept, referer, language}, "", {}},
+      {"own referer as given", Verb::Get, "", {}, "referer: https://u:p@x/?a=1#f", "GET /p ",
+       {ua, "Referer: https://u:p@x/?a=1#f", accept, language}, "", {}},
       {"no defaults", Verb::Get, "", {}, "X-A: 1\r\nx-b: 2", "GET /p ", {ua, "X-A: 1", "X-B: 2"}, "", {},
        false},
   };

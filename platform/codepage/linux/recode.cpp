@@ -19,9 +19,10 @@ std::string Recode(const char* to, const char* from, std::string_view input,
     std::size_t result = iconv(converter, &in, &inLeft, &out, &outLeft);
     output.append(buffer, out - buffer);
     if (result != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+    const bool cutOff = errno == EINVAL;
     output.append(replacement);
-    std::size_t passed =
-        errno == EINVAL ? inLeft : std::clamp<std::size_t>(skip(in, inLeft), 1, inLeft);
+    const std::size_t asked = skip(in, inLeft);
+    std::size_t passed = cutOff ? inLeft : std::clamp<std::size_t>(asked, 1, inLeft);
     in += passed;
     inLeft -= passed;
   }

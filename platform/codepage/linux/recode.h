@@ -11,7 +11,8 @@ using SkipRule = std::function<std::size_t(const char* at, std::size_t left)>;
 
 // input converted from `from` to `to` (iconv names). Where the converter refuses a unit, writes
 // `replacement` and passes over skip(at, left) bytes (at least one); a sequence cut off at the
-// end is replaced once. Empty when iconv knows either name not.
+// end is replaced once (skip is asked then too, its answer unused). Empty when iconv knows
+// either name not.
 std::string Recode(const char* to, const char* from, std::string_view input,
                    std::string_view replacement, const SkipRule& skip);
 

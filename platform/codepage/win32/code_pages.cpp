@@ -27,3 +27,55 @@ std::string BytesInCodePage(unsigned codePage, std::u16string_view wide) {
   }
   return bytes;
 }
+
+namespace {
+
+// wide in codePage without best fit; whether some character had to become '?'.
+std::string NoBestFit(unsigned codePage, std::u16string_view wide, bool* usedDefault) {
+  BOOL used = FALSE;
+  auto units = reinterpret_cast<const wchar_t*>(wide.data());
+  int size = static_cast<int>(wide.size());
+  constexpr DWORD kFlags = WC_NO_BEST_FIT_CHARS;
+  int length = WideCharToMultiByte(codePage, kFlags, units, size, nullptr, 0, "?", &used);
+  std::string bytes(length > 0 ? length : 0, '\0');
+  if (length > 0) {
+    WideCharToMultiByte(codePage, kFlags, units, size, bytes.data(), length, "?", &used);
+  }
+  *usedDefault = used != FALSE;
+  return bytes;
+}
+
+// The UTF-16 units of the character at `at`: a surrogate pair is one character.
+std::size_t CharacterUnits(std::u16string_view wide, std::size_t at) {
+  bool high = wide[at] >= 0xD800 && wide[at] <= 0xDBFF;
+  return high && at + 1 < wide.size() && wide[at + 1] >= 0xDC00 && wide[at + 1] <= 0xDFFF ? 2 : 1;
+}
+
+char32_t CodePoint(std::u16string_view character) {
+  if (character.size() == 2) {
+    return 0x10000 + ((character[0] - 0xD800) << 10) + (character[1] - 0xDC00);
+  }
+  bool surrogate = character[0] >= 0xD800 && character[0] <= 0xDFFF;
+  return surrogate ? 0xFFFD : character[0];
+}
+
+}  // namespace
+
+std::string BytesInCodePageExactly(unsigned codePage, std::u16string_view wide, char32_t* lacking) {
+  *lacking = 0;
+  if (wide.empty()) return {};
+  bool usedDefault = false;
+  std::string bytes = NoBestFit(codePage, wide, &usedDefault);
+  // Only a text that lacked something is gone through character by character.
+  for (std::size_t at = 0; usedDefault && at < wide.size();) {
+    std::u16string_view character = wide.substr(at, CharacterUnits(wide, at));
+    bool lacked = false;
+    NoBestFit(codePage, character, &lacked);
+    if (lacked) {
+      *lacking = CodePoint(character);
+      break;
+    }
+    at += character.size();
+  }
+  return bytes;
+}

@@ -1,6 +1,6 @@
 // Code page 936 named explicitly, never the ANSI code page: the system's text is GBK on every
 // Windows, whatever language it is set to. Windows' own tables decide what a GBK byte sequence
-// means; where the target lacks a character the default '?' is written.
+// means; where the target lacks a character the default '?' is written, never a look-alike.
 #include "platform/codepage/codepage.h"
 
 #include "platform/codepage/win32/code_pages.h"
@@ -22,11 +22,22 @@ std::string Utf8FromGbk(std::string_view gbk) {
 }
 
 std::string GbkFromUtf8(std::string_view utf8) {
-  return BytesInCodePage(kGbk, WideFromCodePage(kUtf8, UntilNul(utf8)));
+  char32_t lacking;
+  return GbkFromUtf8(utf8, &lacking);
+}
+
+// Bytes that are no UTF-8 arrive as U+FFFD, which GBK lacks as well.
+std::string GbkFromUtf8(std::string_view utf8, char32_t* lacking) {
+  return BytesInCodePageExactly(kGbk, WideFromCodePage(kUtf8, UntilNul(utf8)), lacking);
 }
 
 std::u16string Utf16FromGbk(std::string_view gbk) { return WideFromCodePage(kGbk, UntilNul(gbk)); }
 
 std::string GbkFromUtf16(std::u16string_view utf16) {
-  return BytesInCodePage(kGbk, UntilNul(utf16));
+  char32_t lacking;
+  return GbkFromUtf16(utf16, &lacking);
+}
+
+std::string GbkFromUtf16(std::u16string_view utf16, char32_t* lacking) {
+  return BytesInCodePageExactly(kGbk, UntilNul(utf16), lacking);
 }

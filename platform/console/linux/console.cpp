@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::size_t kLongestLine = 64 * 1024;
-
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = write(fd, bytes.data(), bytes.size());
@@ -33,24 +31,43 @@ void RestoreEchoAndReraise(int signal) {
   std::raise(signal);
 }
 
-std::string ReadLineBytes(int fd) {
+// The line's bytes up to kLongestInputLine (the rest is read and dropped), without its line end.
+std::string ReadLineBytes(int fd, bool* tooLong) {
   std::string line;
+  *tooLong = false;
   char c;
   for (;;) {
     ssize_t got = read(fd, &c, 1);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0 || c == '\n') break;
-    if (line.size() < kLongestLine) line += c;
+    if (line.size() < kLongestInputLine + 1) line += c;  // one more tells a CR LF end from more
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > kLongestInputLine) {
+    *tooLong = true;
+    line.resize(kLongestInputLine);
+  }
+  return line;
+}
+
+InputLine FromUtf8(const std::string& bytes, bool tooLong) {
+  InputLine line;
+  line.gbk = GbkFromUtf8(bytes, &line.lacking);
+  line.tooLong = tooLong;
   return line;
 }
 
 }  // namespace
 
-std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+std::vector<std::string> CommandLineArguments(int argc, char** argv, char32_t* lacking) {
   std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(GbkFromUtf8(argv[i]));
+  char32_t first = 0;
+  for (int i = 1; i < argc; ++i) {
+    char32_t lacked;
+    arguments.push_back(GbkFromUtf8(argv[i], &lacked));
+    if (first == 0) first = lacked;
+  }
+  if (lacking) *lacking = first;
   return arguments;
 }
 
@@ -59,9 +76,11 @@ bool WriteConsoleText(ConsoleStream stream, std::string_view gbk) {
                   Utf8FromGbk(gbk));
 }
 
-std::string ReadHiddenLine(std::string_view gbkPrompt) {
+InputLine ReadHiddenLine(std::string_view gbkPrompt) {
+  bool tooLong;
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &typedSettings) != 0) {
-    return GbkFromUtf8(ReadLineBytes(STDIN_FILENO));
+    std::string bytes = ReadLineBytes(STDIN_FILENO, &tooLong);
+    return FromUtf8(bytes, tooLong);
   }
   WriteConsoleText(ConsoleStream::error, gbkPrompt);
   termios hidden = typedSettings;
@@ -69,9 +88,9 @@ std::string ReadHiddenLine(std::string_view gbkPrompt) {
   const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   for (int signal : signals) std::signal(signal, RestoreEchoAndReraise);
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
-  std::string line = ReadLineBytes(STDIN_FILENO);
+  std::string line = ReadLineBytes(STDIN_FILENO, &tooLong);
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &typedSettings);
   for (int signal : signals) std::signal(signal, SIG_DFL);
   WriteConsoleText(ConsoleStream::error, "\n");  // the Enter that was not echoed
-  return GbkFromUtf8(line);
+  return FromUtf8(line, tooLong);
 }

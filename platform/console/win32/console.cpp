@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::size_t kLongestLine = 64 * 1024;
-
 bool IsHandle(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
 // The standard handle, or the parent console's own (CONIN$ or CONOUT$) where there is none.
@@ -59,39 +57,53 @@ bool WriteWide(HANDLE handle, std::u16string_view text) {
   return true;
 }
 
-std::u16string ReadConsoleLine(HANDLE input) {
-  std::u16string line;
-  char16_t unit;
-  DWORD got = 0;
-  while (ReadConsoleW(input, &unit, 1, &got, nullptr) && got == 1 && unit != u'\n') {
-    if (line.size() < kLongestLine) line += unit;
+// A line of units from `read` (false at the end of input) up to kLongestInputLine of them, the
+// rest read and dropped, without its line end.
+template <typename Unit, typename ReadUnit>
+std::basic_string<Unit> ReadLine(ReadUnit read, bool* tooLong) {
+  std::basic_string<Unit> line;
+  Unit unit;
+  while (read(&unit) && unit != Unit('\n')) {
+    if (line.size() < kLongestInputLine + 1) line += unit;  // one more tells a CR LF end from more
   }
-  if (!line.empty() && line.back() == u'\r') line.pop_back();
+  if (!line.empty() && line.back() == Unit('\r')) line.pop_back();
+  *tooLong = line.size() > kLongestInputLine;
+  if (*tooLong) line.resize(kLongestInputLine);
   return line;
 }
 
-std::string ReadLineBytes(HANDLE input) {
-  std::string line;
-  char c;
-  DWORD got = 0;
-  while (ReadFile(input, &c, 1, &got, nullptr) && got == 1 && c != '\n') {
-    if (line.size() < kLongestLine) line += c;
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+std::u16string ReadConsoleLine(HANDLE input, bool* tooLong) {
+  return ReadLine<char16_t>(
+      [input](char16_t* unit) {
+        DWORD got = 0;
+        return ReadConsoleW(input, unit, 1, &got, nullptr) && got == 1;
+      },
+      tooLong);
+}
+
+std::string ReadLineBytes(HANDLE input, bool* tooLong) {
+  return ReadLine<char>(
+      [input](char* c) {
+        DWORD got = 0;
+        return ReadFile(input, c, 1, &got, nullptr) && got == 1;
+      },
+      tooLong);
 }
 
 }  // namespace
 
-std::vector<std::string> CommandLineArguments(int, char**) {
+std::vector<std::string> CommandLineArguments(int, char**, char32_t* lacking) {
   std::vector<std::string> arguments;
+  char32_t first = 0;
   int count = 0;
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide == nullptr) return arguments;
-  for (int i = 1; i < count; ++i) {
-    arguments.push_back(GbkFromUtf16(reinterpret_cast<const char16_t*>(wide[i])));
+  for (int i = 1; wide != nullptr && i < count; ++i) {
+    char32_t lacked;
+    arguments.push_back(GbkFromUtf16(reinterpret_cast<const char16_t*>(wide[i]), &lacked));
+    if (first == 0) first = lacked;
   }
-  LocalFree(wide);
+  if (wide != nullptr) LocalFree(wide);
+  if (lacking) *lacking = first;
   return arguments;
 }
 
@@ -103,15 +115,21 @@ bool WriteConsoleText(ConsoleStream stream, std::string_view gbk) {
   return WriteBytes(handle, Utf8FromGbk(gbk));
 }
 
-std::string ReadHiddenLine(std::string_view gbkPrompt) {
+InputLine ReadHiddenLine(std::string_view gbkPrompt) {
+  InputLine line;
   HANDLE input = StandardHandle(STD_INPUT_HANDLE);
-  if (input == nullptr) return std::string();
+  if (input == nullptr) return line;
   DWORD mode;
-  if (!GetConsoleMode(input, &mode)) return GbkFromUtf8(ReadLineBytes(input));
+  if (!GetConsoleMode(input, &mode)) {
+    std::string bytes = ReadLineBytes(input, &line.tooLong);
+    line.gbk = GbkFromUtf8(bytes, &line.lacking);
+    return line;
+  }
   WriteConsoleText(ConsoleStream::error, gbkPrompt);
   SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
-  std::u16string line = ReadConsoleLine(input);
+  std::u16string typed = ReadConsoleLine(input, &line.tooLong);
   SetConsoleMode(input, mode);
   WriteConsoleText(ConsoleStream::error, "\n");  // the Enter that was not echoed
-  return GbkFromUtf16(line);
+  line.gbk = GbkFromUtf16(typed, &line.lacking);
+  return line;
 }

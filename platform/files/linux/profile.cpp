@@ -146,6 +146,18 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
   return ReplaceFile(*file, updated);
 }
 
+bool NarrowToOwner(const char* fileName) {
+  if (fileName == nullptr) return false;
+  std::optional<std::string> path = PosixPath(fileName);
+  struct stat entry;
+  // A read-only file is not written, so it is left as it is.
+  if (!path || stat(path->c_str(), &entry) != 0 || (entry.st_mode & (S_IRGRP | S_IROTH)) == 0 ||
+      IsReadOnly(*path)) {
+    return false;
+  }
+  return chmod(path->c_str(), entry.st_mode & (S_IRUSR | S_IWUSR)) == 0;
+}
+
 bool ReadWholeFileA(const char* fileName, std::string* content) {
   if (fileName == nullptr || content == nullptr) return false;
   std::optional<std::string> path = PosixPath(fileName);

@@ -31,6 +31,10 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
   return WideReplaceFile(path, updated);
 }
 
+// Files below the user's profile are the user's own through their security descriptor, which
+// the replacing write keeps; there is no mode that would share them.
+bool NarrowToOwner(const char*) { return false; }
+
 bool ReadWholeFileA(const char* fileName, std::string* content) {
   if (fileName == nullptr || content == nullptr || *fileName == '\0') return false;
   return WideReadFile(WidePath(fileName), content) == WideReadResult::kRead;

@@ -124,16 +124,16 @@ void PlaceNativeWindow(NativeWindow* window, const WindowRectangle& rectangle) {
   window->widget->resize(rectangle.width, rectangle.height);
 }
 
-Text NativeWindowCaption(const NativeWindow* window) {
-  return FromQString(window->widget->windowTitle());
+Text NativeWindowCaption(const NativeWindow* window, char32_t* lacking) {
+  return FromQString(window->widget->windowTitle(), lacking);
 }
 
 void SetNativeWindowCaption(NativeWindow* window, const Text& caption) {
   window->widget->setWindowTitle(ToQString(caption));
 }
 
-Text NativeControlText(const NativeControl* control) {
-  return FromQString(ControlText(control->widget));
+Text NativeControlText(const NativeControl* control, char32_t* lacking) {
+  return FromQString(ControlText(control->widget), lacking);
 }
 
 void SetNativeControlText(NativeControl* control, const Text& text) {

@@ -29,7 +29,8 @@ QString ToQString(const Text& gbk) {
   return text;
 }
 
-Text FromQString(const QString& text) {
+Text FromQString(const QString& text, char32_t* lacking) {
+  char32_t first = 0;
   std::u16string_view rest(reinterpret_cast<const char16_t*>(text.utf16()),
                            static_cast<std::size_t>(text.size()));
   rest = rest.substr(0, rest.find(u'\0'));
@@ -39,8 +40,11 @@ Text FromQString(const QString& text) {
     // Never between the two halves of a surrogate pair.
     std::size_t end = std::min(rest.size(), kPiece);
     if (end < rest.size() && QChar::isHighSurrogate(rest[end - 1])) ++end;
-    gbk += GbkFromUtf16(rest.substr(0, end));
+    char32_t lacked;
+    gbk += GbkFromUtf16(rest.substr(0, end), &lacked);
+    if (first == 0) first = lacked;
     rest.remove_prefix(end);
   }
+  if (lacking) *lacking = first;
   return gbk;
 }

@@ -6,4 +6,5 @@
 #include "text/text.h"
 
 QString ToQString(const Text& gbk);
-Text FromQString(const QString& text);
+// A character GBK lacks becomes '?'; the first of them goes to *lacking when given (else 0).
+Text FromQString(const QString& text, char32_t* lacking = nullptr);

@@ -89,6 +89,9 @@ void StartNative() {
 // The classes and the dispatcher live as long as the process.
 void StopNative() {}
 
+// A desktop is always there to create windows on.
+bool CanShowWindows() { return true; }
+
 ScreenSize NativeScreenSize() {
   return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
@@ -166,15 +169,17 @@ void PlaceNativeWindow(NativeWindow* window, const WindowRectangle& rectangle) {
                rectangle.height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-Text NativeWindowCaption(const NativeWindow* window) {
-  return GbkFromWide(WindowText(window->self.handle));
+Text NativeWindowCaption(const NativeWindow* window, char32_t* lacking) {
+  return GbkFromWide(WindowText(window->self.handle), lacking);
 }
 
 void SetNativeWindowCaption(NativeWindow* window, const Text& caption) {
   SetWindowTextW(window->self.handle, WideFromGbk(caption).c_str());
 }
 
-Text NativeControlText(const NativeControl* control) { return GbkFromWide(ControlText(*control)); }
+Text NativeControlText(const NativeControl* control, char32_t* lacking) {
+  return GbkFromWide(ControlText(*control), lacking);
+}
 
 void SetNativeControlText(NativeControl* control, const Text& text) {
   SetControlText(control, WideFromGbk(text));

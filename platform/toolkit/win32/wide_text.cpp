@@ -7,8 +7,11 @@ std::wstring WideFromGbk(const Text& gbk) {
   return std::wstring(wide.begin(), wide.end());
 }
 
-Text GbkFromWide(const std::wstring& wide) {
-  return GbkFromUtf16(std::u16string(wide.begin(), wide.end()));
+Text GbkFromWide(const std::wstring& wide, char32_t* lacking) {
+  char32_t lacked;
+  Text gbk = GbkFromUtf16(std::u16string(wide.begin(), wide.end()), &lacked);
+  if (lacking) *lacking = lacked;
+  return gbk;
 }
 
 std::wstring WindowText(HWND window) {

@@ -9,7 +9,8 @@
 #include "text/text.h"
 
 std::wstring WideFromGbk(const Text& gbk);
-Text GbkFromWide(const std::wstring& wide);
+// A character GBK lacks becomes '?'; the first of them goes to *lacking when given (else 0).
+Text GbkFromWide(const std::wstring& wide, char32_t* lacking = nullptr);
 
 // A window's text (a caption, an edit box's content) as GetWindowTextW reads it.
 std::wstring WindowText(HWND window);

@@ -4,7 +4,9 @@
 # script or the Task Scheduler starts it. --submit with the password on standard input records
 # the count, prints the service's msg in UTF-8 and ends with 0, and remembers the account in
 # user.ini; a wrong password ends with 1 and records nothing; --schedule reports what Wine's Task
-# Scheduler did not keep; a bad argument ends with 2 and says why on standard error.
+# Scheduler did not keep; a bad argument ends with 2 and says why on standard error; --version
+# answers; text GBK cannot hold and an overlong password are refused with 2; adds at once keep
+# every account.
 # Usage: wine_command_line_test.sh UPDATE_STEPS_AIMED_EXE
 set -uo pipefail
 exe=$1
@@ -67,4 +69,37 @@ run "" --submit --steps many
 check "a bad argument ends with 2 (status $status)" test "$status" = 2
 check "a bad argument says why on standard error" grep -q -- "--steps 后面须是" "$scratch/err"
 check "a bad argument prints nothing on standard output" test ! -s "$scratch/out"
+run "" --submit --steps 98801
+check "--steps above 98800 ends with 2 (status $status)" test "$status" = 2
+
+version=$(sed -n 's/^project([a-z_]* VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+run "" --version
+check "--version prints the build's version" says "$scratch/out" "update-steps $version"
+
+# What GBK cannot hold is refused, naming the character, before anything is stored or sent.
+accounts=$documents/Vormeth/accounts.ini
+run "" --accounts add 한국
+check "an account name GBK cannot hold ends with 2 (status $status)" test "$status" = 2
+check "the refusal names the character" grep -q "参数中的字符 U+D55C 无法使用" "$scratch/err"
+recorded >"$scratch/recorded_before"
+run "pä" --submit --account "$account" --password-stdin --steps 34567
+check "a password GBK cannot hold ends with 2 (status $status)" test "$status" = 2
+check "the refusal names the password's character" grep -q "密码中的字符 U+00E4 无法使用" "$scratch/err"
+check "a password GBK cannot hold sends nothing" cmp -s <(recorded) "$scratch/recorded_before"
+run "$(head -c 65537 /dev/zero | tr '\0' p)" --accounts add walker
+check "a password longer than 64 KiB ends with 2 (status $status)" test "$status" = 2
+check "nothing of them reached accounts.ini" test ! -e "$accounts"
+
+# Programs adding at once each read, change and write accounts.ini: each waits for the lock.
+pids=()
+for i in $(seq 10); do
+  printf 'pw%s\n' "$i" | timeout 120 "${wine_run[@]}" "$exe" --accounts add "parallel$i" \
+    >/dev/null 2>&1 &
+  pids+=($!)
+done
+added=0
+for pid in "${pids[@]}"; do wait "$pid" && added=$((added + 1)); done
+check "10 adds at once all end with 0 ($added did)" test "$added" = 10
+run "" --accounts list
+check "10 adds at once keep all 10 accounts" test "$(grep -c '^parallel' "$scratch/out")" = 10
 [ "$failures" -eq 0 ]

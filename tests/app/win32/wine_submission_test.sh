@@ -4,11 +4,12 @@
 # 更新步数 pressed. A wrong password first: the box 温馨提示! shows the service's message, no steps
 # are recorded and user.ini keeps what the first start wrote. Then the right one: the service
 # records 12345 for today, the box shows 数据提交成功, and user.ini (GBK, CR LF) holds the range
-# keys of the first start, the account and the stored form of the password.
-# Screens with the boxes: SHOT_DIR/wine/submission_{refused,accepted}.png.
-# Usage: wine_submission_test.sh UPDATE_STEPS_AIMED_EXE WINDOW_TEXTS_EXE SHOT_DIR
+# keys of the first start, the account and the stored form of the password. Between them an
+# account typed with a character GBK lacks (u_pä): a box names it, and nothing is sent or stored.
+# Screens with the boxes: SHOT_DIR/wine/submission_{refused,lacking,accepted}.png.
+# Usage: wine_submission_test.sh UPDATE_STEPS_AIMED_EXE WINDOW_TEXTS_EXE TYPE_INTO_EXE SHOT_DIR
 set -uo pipefail
-exe=$1 window_texts=$2 shots=$3/wine
+exe=$1 window_texts=$2 type_into=$3 shots=$4/wine
 here=$(dirname "$0")
 # shellcheck source=tests/support/win32/wine_test_env.sh
 source "$here/../../support/win32/wine_test_env.sh"
@@ -42,16 +43,21 @@ check() {  # WHAT COMMAND...
 # for each day.
 recorded() { "$LINUX_BUILD_DIR/bin/step-service" steps "$account" --db "$STEP_SERVICE_GUI_DB"; }
 today_steps() { recorded | sed -n "s/^$(date +%F)\t\([0-9]*\).*/\1/p"; }
-# Submits with PASSWORD; saves the screen with the box as SHOT; leaves the box's texts in
-# $scratch/box.txt and closes the box.
-submit() {  # PASSWORD SHOT
-  fill_main_window "$main" "$account" "$1" 12345 || fail "Could not type into MainWindow."
+# Submits ACCOUNT (with TYPED after it, characters the display's keyboard has no key for) and
+# PASSWORD; saves the screen with the box as SHOT; leaves the box's texts in $scratch/box.txt and
+# closes the box.
+submit() {  # ACCOUNT TYPED PASSWORD SHOT
+  fill_main_window "$main" "$1" "$3" 12345 || fail "Could not type into MainWindow."
+  if [ -n "$2" ]; then
+    "${wine_run[@]}" "$type_into" '更新运动步数' $((account_box[0] + 20)) $((account_box[1] + 12)) "$2" ||
+      fail "Could not type $2 into the account box."
+  fi
   click_submit "$main" || fail "Could not click 更新步数."
   local box
   box=$(wait_for_window "$pid" '温馨提示!' 30)
   [ -n "$box" ] || fail "No box 温馨提示! within 30 s of the click on 更新步数."
   sleep 0.3  # the box's first paint
-  import -window root "$shots/$2"
+  import -window root "$shots/$4"
   "${wine_run[@]}" "$window_texts" '温馨提示!' >"$scratch/box.txt" || fail "Could not read the box."
   timeout 5 xdotool windowfocus --sync "$box" && xdotool key Return
   wait_window_gone "$box" || fail "Enter left the box open."
@@ -66,14 +72,22 @@ main=$(wait_for_window "$pid" '更新运动步数' 60)
 cp "$settings" "$scratch/first_start.ini"
 recorded >"$scratch/recorded_before"
 
-submit "wrong-$password" submission_refused.png
+submit "$account" "" "wrong-$password" submission_refused.png
 # The service's message for an unknown account or a wrong password.
 check "a wrong password shows the service's message" box_says "帐号或密码错误"
 check "a wrong password records no steps" cmp -s <(recorded) "$scratch/recorded_before"
 check "a wrong password leaves user.ini as the first start wrote it" \
   cmp -s "$settings" "$scratch/first_start.ini"
 
-submit "$password" submission_accepted.png
+# A character GBK lacks typed into the account box would be sent as '?': a box names it instead.
+submit "u_p" "ä" "$password" submission_lacking.png
+check "an account GBK cannot hold is refused with a box naming the character" \
+  box_says "帐号中的字符 U+00E4 无法使用：只能使用 GBK 字符集中的字符。"
+check "an account GBK cannot hold records no steps" cmp -s <(recorded) "$scratch/recorded_before"
+check "an account GBK cannot hold leaves user.ini alone" \
+  cmp -s "$settings" "$scratch/first_start.ini"
+
+submit "$account" "" "$password" submission_accepted.png
 check "the box shows 数据提交成功" box_says "数据提交成功"
 check "the service records 12345 for today" test "$(today_steps)" = 12345
 check "the record is new" differs <(recorded) "$scratch/recorded_before"

@@ -333,4 +333,34 @@ TEST_F(Profile, ASymbolicLinkIsFollowedToTheFileItNames) {
   EXPECT_EQ(std::distance(fs::directory_iterator(root / "links"), {}), 7);
 }
 
+TEST_F(Files, NarrowToOwnerTakesAwayWhatGroupAndOthersMayDo) {
+  namespace fs = std::filesystem;
+  const struct {
+    fs::perms before;
+    bool narrowed;
+    fs::perms after;
+  } cases[] = {
+      {fs::perms(0644), true, fs::perms(0600)},
+      {fs::perms(0664), true, fs::perms(0600)},
+      {fs::perms(0604), true, fs::perms(0600)},
+      {fs::perms(0755), true, fs::perms(0600)},
+      {fs::perms(0444), false, fs::perms(0444)},  // read-only: not written, so not touched
+      {fs::perms(0600), false, fs::perms(0600)},
+      {fs::perms(0620), false, fs::perms(0620)},  // nobody else reads it
+  };
+  PutFile("p.ini", "[s]\r\nk=v\r\n");
+  for (const auto& c : cases) {
+    fs::permissions(root / "p.ini", c.before);
+    EXPECT_EQ(NarrowToOwner("Z:\\p.ini"), c.narrowed) << static_cast<int>(c.before);
+    EXPECT_EQ(fs::status(root / "p.ini").permissions(), c.after) << static_cast<int>(c.before);
+  }
+  // Through a link, the file it names.
+  fs::permissions(root / "p.ini", fs::perms(0644));
+  fs::create_symlink("p.ini", root / "link.ini");
+  EXPECT_TRUE(NarrowToOwner("Z:\\link.ini"));
+  EXPECT_EQ(fs::status(root / "p.ini").permissions(), fs::perms(0600));
+  EXPECT_FALSE(NarrowToOwner("Z:\\missing.ini"));
+  EXPECT_EQ(FileBytes("p.ini"), "[s]\r\nk=v\r\n");
+}
+
 }  // namespace

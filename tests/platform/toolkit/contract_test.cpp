@@ -59,6 +59,34 @@ TEST_F(Toolkit, WindowPropertiesReadBackWhatWasWritten) {
   EXPECT_EQ(ReadProperty(SecondWindow(), TextProperty::text), "");
 }
 
+// What is typed is not bound to GBK: the reading says which character it had to make a '?' of.
+TEST_F(Toolkit, ReadingTypedTextNamesTheFirstCharacterGbkLacks) {
+  const struct {
+    const char* box;
+    const char* written;  // GBK, through the program
+    const char* typed;    // through the keyboard
+    std::string read;
+    char32_t lacking;
+  } cases[] = {
+      {"输入", "u_p", "ä한", "u_p??", 0xE4},
+      {"密码", "", "x😀", std::string("x") + kGbkForOutsideBmp, 0x1F600},
+      {"输入", "张三", "数据", G("张三数据"), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    const WindowPart box{FirstWindow(), G(c.box)};
+    WriteProperty(box, TextProperty::text, G(c.written));
+    TypeText(FirstWindow(), c.box, c.typed);
+    char32_t lacking = 1;
+    EXPECT_EQ(ReadProperty(box, TextProperty::text, &lacking), c.read);
+    EXPECT_EQ(lacking, c.lacking);
+    EXPECT_EQ(ReadProperty(box, TextProperty::text), c.read);  // the '?' stays where it stood
+  }
+  char32_t lacking = 1;
+  EXPECT_EQ(ReadProperty({FirstWindow(), G("没有这个控件")}, TextProperty::text, &lacking), "");
+  EXPECT_EQ(lacking, 0u);
+}
+
 int textChanges = 0;
 TEST_F(Toolkit, WritingAnEditBoxRaisesTextChangedOnceChangedOrNot) {
   textChanges = 0;

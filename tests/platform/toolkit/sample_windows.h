@@ -6,6 +6,7 @@
 //   标题    disabled label on 背景 at 10,5 (200 x 20): drawn as enabled, lets presses through
 //   说明    enabled label on 背景 at 10,100 (100 x 20), text "说明"
 //   输入    edit box on 背景 at 10,40 (150 x 24); TextChanged
+//   密码    password box on 背景 at 170,40 (120 x 24), masked with '*'
 //   按钮    push button on 背景 at 10,150 (80 x 30), text "按一下"; Clicked
 //   最小化  picture button on 背景 at 250,5 (20 x 20); Minimise
 //   关闭    picture button on 背景 at 275,5 (20 x 20), closes its window; Close

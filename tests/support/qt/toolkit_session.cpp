@@ -25,6 +25,18 @@ void StartToolkit() {
 
 Text G(const char* utf8) { return GbkFromUtf8(utf8); }
 
+void TypeText(const WindowDescription& window, const char* utf8Control, const char* utf8Text) {
+  QWidget* control = ControlWidget(window.name.c_str(), utf8Control);
+  if (!control) return;
+  // Keys by their text: QTest's own key clicks know only ASCII keys.
+  for (char32_t character : QString::fromUtf8(utf8Text).toUcs4()) {
+    const QString text = QString::fromUcs4(&character, 1);
+    QTest::sendKeyEvent(QTest::Press, control, Qt::Key_unknown, text, Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, control, Qt::Key_unknown, text, Qt::NoModifier);
+  }
+  Settle();
+}
+
 void Settle() {
   for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <map>
+#include <string>
 #include <utility>
 
 #include "platform/codepage/codepage.h"
@@ -28,6 +29,19 @@ void CALLBACK RunDue(HWND, UINT, UINT_PTR timer, DWORD) {
 void StartToolkit() { InitialiseToolkit(); }
 
 Text G(const char* utf8) { return GbkFromUtf8(utf8); }
+
+void TypeText(const WindowDescription& window, const char* utf8Control, const char* utf8Text) {
+  HWND control = HandleOf(window, G(utf8Control));
+  if (!control) return;
+  const int end = GetWindowTextLengthW(control);
+  SendMessageW(control, EM_SETSEL, end, end);
+  std::wstring text(MultiByteToWideChar(CP_UTF8, 0, utf8Text, -1, nullptr, 0), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8Text, -1, text.data(), static_cast<int>(text.size()));
+  text.pop_back();  // the NUL
+  // A character outside the BMP comes as its two surrogates, as from the keyboard.
+  for (wchar_t unit : text) SendMessageW(control, WM_CHAR, unit, 1);
+  Settle();
+}
 
 void Settle() {
   // Posted work may post more (a destruction after a handler): a few rounds of it.

@@ -173,4 +173,10 @@ TEST_F(WindowsFiles, DocumentsFolderGbkCannotNameBecomesDriveY) {
   EXPECT_EQ(DocumentsGbkPath(u"C:\\" + std::u16string(300, u'a'), MAX_PATH), "Y:\\");
 }
 
+TEST_F(WindowsFiles, NarrowToOwnerHasNothingToNarrow) {
+  ASSERT_TRUE(Put("s", "k", "v"));
+  EXPECT_FALSE(NarrowToOwner(Path("p.ini").c_str()));
+  EXPECT_EQ(FileBytes("p.ini"), "[s]\r\nk=v\r\n");
+}
+
 }  // namespace
