@@ -18,9 +18,9 @@ bool StepServiceForTests::Start(std::string* reason) {
   }
   account_ = account;
   password_ = password;
-  // By name: Wine's certificate policy matches a host name against the certificate, not an
-  // address.
-  host_ = Text("localhost:") + port;
+  // By address, as the build's default service is named (the service listens on 127.0.0.1
+  // alone, and "localhost" may resolve to ::1 first).
+  host_ = Text("127.0.0.1:") + port;
   Aim();
   return true;
 }

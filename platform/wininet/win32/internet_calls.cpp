@@ -32,12 +32,15 @@ bool ServerChainIsOurs(HINTERNET request, const std::u16string& host) {
   return ours;
 }
 
-// Lets WinINet pass the checks that only our own verification can make.
-void AcceptOwnAuthority(HINTERNET request) {
+// Lets WinINet pass the checks that only our own verification can make: the authority, its
+// revocation lists (it publishes none) and, for a host that is an IP address, the name (WinINet
+// under Wine matches none; ChainEndsInOwnAuthority matches it).
+void AcceptOwnAuthority(HINTERNET request, const std::u16string& host) {
   DWORD flags = 0;
   DWORD size = sizeof flags;
   InternetQueryOptionW(request, INTERNET_OPTION_SECURITY_FLAGS, &flags, &size);
   flags |= SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_REVOCATION;
+  if (IpAddressOf(host)) flags |= SECURITY_FLAG_IGNORE_CERT_CN_INVALID;
   InternetSetOptionW(request, INTERNET_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
 }
 
@@ -52,7 +55,7 @@ bool ServerChainIsOursAfterRefusal(HINTERNET connection, HINTERNET request,
       INTERNET_FLAG_RELOAD | INTERNET_FLAG_SECURE | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI,
       0);
   if (!probe) return false;
-  AcceptOwnAuthority(probe);
+  AcceptOwnAuthority(probe, host);
   bool ours = HttpSendRequestW(probe, nullptr, 0, nullptr, 0) && ServerChainIsOurs(probe, host);
   InternetCloseHandle(probe);
   return ours;
@@ -127,7 +130,7 @@ HttpExchange SendHttpRequest(InternetHandle connection, InternetHandle request,
       ServerChainIsOursAfterRefusal(connection, request, host)) {
     // Verified by us against our authority alone; the connection that answers must still show
     // that chain, or its reply is not taken.
-    AcceptOwnAuthority(request);
+    AcceptOwnAuthority(request, host);
     sent = Send(request, headers, body);
     exchange.error = !sent                              ? GetLastError()
                      : ServerChainIsOurs(request, host) ? 0

@@ -33,7 +33,7 @@ check() {  # WHAT COMMAND...
 run() {  # INPUT ARGUMENT...
   local input=$1
   shift
-  printf '%s\n' "$input" | STEP_SERVICE_TEST_HOST=localhost:$STEP_SERVICE_GUI_PORT \
+  printf '%s\n' "$input" | STEP_SERVICE_TEST_HOST=127.0.0.1:$STEP_SERVICE_GUI_PORT \
     timeout 60 "${wine_run[@]}" "$exe" "$@" >"$scratch/out" 2>"$scratch/err"
   status=$?
 }

@@ -20,6 +20,7 @@ std::string Env(const char* name) {
 
 struct Reply {
   bool sent = false;
+  DWORD error = 0;  // WinINet's, when not sent
   std::string headers;
   std::string body;
 };
@@ -38,17 +39,18 @@ class StepServiceOnLoopback : public testing::Test {
     }
   }
 
-  // A secure GET of path on localhost:port, with the reply's raw headers and body.
+  // A secure GET of path on 127.0.0.1:port, with the reply's raw headers and body.
   static Reply Get(const std::string& port, const std::string& path) {
     Reply reply;
     HINTERNET internet =
         InternetOpenA("step-service test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
     HINTERNET connection =
-        InternetConnectA(internet, "localhost", static_cast<INTERNET_PORT>(std::stoi(port)),
+        InternetConnectA(internet, "127.0.0.1", static_cast<INTERNET_PORT>(std::stoi(port)),
                          nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
     HINTERNET request = HttpOpenRequestA(connection, "GET", path.c_str(), "HTTP/1.1", nullptr,
                                          nullptr, INTERNET_FLAG_RELOAD | INTERNET_FLAG_SECURE, 0);
     reply.sent = HttpSendRequestA(request, "", 0, nullptr, 0);
+    if (!reply.sent) reply.error = GetLastError();
     char buffer[4096];
     DWORD length = sizeof buffer;
     if (HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, buffer, &length, nullptr)) {
@@ -72,7 +74,7 @@ class StepServiceOnLoopback : public testing::Test {
 
 TEST_F(StepServiceOnLoopback, SubmissionGoesThroughTheAuthorityTheBuildCarries) {
   Reply reply = Get(Env("STEP_SERVICE_TEST_PORT"), SubmissionPath());
-  ASSERT_TRUE(reply.sent);
+  ASSERT_TRUE(reply.sent) << "WinINet error " << reply.error;
   EXPECT_EQ(reply.headers.substr(0, 13), "HTTP/1.1 200 ") << reply.headers;
   EXPECT_NE(reply.body.find("\"code\":0"), std::string::npos) << reply.body;
   EXPECT_NE(reply.body.find("数据提交成功"), std::string::npos) << reply.body;  // UTF-8 here
