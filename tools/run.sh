@@ -28,7 +28,7 @@ done
 cd "$(dirname "$0")/.."
 if [ -z "$build" ]; then
   # Only what runs here: the tests and benchmarks are tools/test.sh's to build.
-  tools/setup.sh --target update-steps --target step-service
+  tools/setup.sh --programs --target update-steps --target step-service
   build=$PWD/build
 fi
 state=${state:-$build}

@@ -47,7 +47,7 @@ suite() {
 packages() { tools/test_packages.sh; }
 
 sanitizers() {
-  tools/install_packages.sh tools/packages.txt
+  tools/install_packages.sh tools/packages.txt tools/packages_test.txt
   [ -f build-asan/build.ninja ] || cmake -S . -B build-asan -G Ninja -DSANITIZE=ON
   cmake --build build-asan
   UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan -L 'unit|integration' \
@@ -57,7 +57,7 @@ sanitizers() {
 windows() { tools/test_windows.sh "${select[@]}"; }
 
 fuzz() {
-  tools/install_packages.sh tools/packages.txt
+  tools/install_packages.sh tools/packages.txt tools/packages_test.txt
   tools/fuzz.sh 10
 }
 

@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 leg_start=$SECONDS
 
-tools/install_packages.sh tools/packages.txt tools/packages_windows.txt
+tools/install_packages.sh tools/packages.txt tools/packages_test.txt tools/packages_windows.txt
 # The Linux programs the leg uses (nothing to do when they are built).
 tools/setup.sh --target step-service --target update-steps
 
