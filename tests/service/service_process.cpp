@@ -11,8 +11,10 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -118,8 +120,12 @@ CommandResult RunStepService(const std::vector<std::string>& arguments, std::str
     std::unique_lock lock(mutex);
     if (!ended.wait_for(lock, kCommandLimit, [&] { return done; })) kill(pid, SIGKILL);
   });
-  // Small inputs and outputs: the pipe buffers hold them, so writing first cannot block.
-  if (!input.empty() && write(in.write, input.data(), input.size()) < 0) ADD_FAILURE();
+  // Small inputs and outputs: the pipe buffers hold them, so writing first cannot block. A
+  // command that ends before it reads (a refusal) closes the pipe: that is no failure here.
+  signal(SIGPIPE, SIG_IGN);
+  if (!input.empty() && write(in.write, input.data(), input.size()) < 0 && errno != EPIPE) {
+    ADD_FAILURE() << "cannot write the command's input: " << std::strerror(errno);
+  }
   close(in.write);
   std::thread errReader([&] { result.err = ReadAll(err.read); });
   result.out = ReadAll(out.read);

@@ -13,10 +13,10 @@ help_button=(247 249)                                             # 50 x 50
 help_text=(60 100)
 
 # Prints the id of the visible window of process PID named exactly TITLE once it shows, or
-# nothing when none shows within SECONDS (default 10). Qt and Wine both name the process in
-# _NET_WM_PID, so another program's window of that name is never taken. Searched again and again
-# rather than once with --sync: a search ends at once when another program's window goes while it
-# looks at it.
+# nothing when none shows within SECONDS (default 10) or the program ends first. Qt and Wine both
+# name the process in _NET_WM_PID, so another program's window of that name is never taken.
+# Searched again and again rather than once with --sync: a search ends at once when another
+# program's window goes while it looks at it.
 wait_for_window() {
   local pid=$1 title=$2 seconds=${3:-10} found
   local end=$((SECONDS + seconds))
@@ -28,6 +28,7 @@ wait_for_window() {
       return
     fi
     [ "$SECONDS" -lt "$end" ] || return 0
+    kill -0 "$pid" 2>/dev/null || return 0  # the program ended: no window will come
     sleep 0.1
   done
 }

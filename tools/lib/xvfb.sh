@@ -3,8 +3,8 @@
 # shellcheck shell=bash
 
 # start_xvfb DIR: starts Xvfb in the background (its display number in DIR/display, no terminal
-# of ours held), waits up to 10 s for it and exports DISPLAY. Sets xvfb_pid. Returns 1 when it
-# did not start.
+# of ours held), waits up to 10 s for it to take a client and exports DISPLAY. Sets xvfb_pid.
+# Returns 1 when it did not start.
 start_xvfb() {
   local dir=$1
   mkdir -p "$dir"
@@ -12,11 +12,16 @@ start_xvfb() {
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$dir/display" </dev/null \
     >/dev/null 2>&1 &
   xvfb_pid=$!
+  local ready=""
   for _ in $(seq 100); do
-    [ -s "$dir/display" ] && break
+    # The number comes when the server listens; a client it takes is the proof that counts.
+    if [ -s "$dir/display" ] && xdpyinfo -display ":$(cat "$dir/display")" >/dev/null 2>&1; then
+      ready=1
+      break
+    fi
     sleep 0.1
   done
-  if [ ! -s "$dir/display" ]; then
+  if [ -z "$ready" ]; then
     echo "Xvfb did not start." >&2
     kill "$xvfb_pid" 2>/dev/null
     return 1
