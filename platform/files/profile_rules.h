@@ -65,3 +65,14 @@ inline std::string UpdatedProfile(std::string_view content, const char* section,
   return UpdatedProfileFile(content, section, key,
                             value ? std::optional<std::string_view>(value) : std::nullopt);
 }
+
+// GetPrivateProfileStringA's answer read from the file's bytes by our own reader (section not
+// null; fallback: the default value, trimmed).
+inline std::uint32_t ProfileStringFromFile(const char* section, const char* key,
+                                           std::string_view fallback, std::string_view content,
+                                           char* buffer, std::uint32_t size) {
+  const std::string text = ProfileText(content);
+  if (key == nullptr) return CopyOutList(ProfileKeys(text, section), buffer, size);
+  std::optional<std::string> value = FindProfileValue(text, section, key);
+  return CopyOut(value ? std::string_view(*value) : fallback, buffer, size);
+}

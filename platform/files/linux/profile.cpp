@@ -130,10 +130,7 @@ std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
   if (!path || ReadWholeFile(*path, &content) != ReadResult::kRead) {
     return key ? CopyOut(fallback, buffer, size) : CopyOutList({}, buffer, size);
   }
-  const std::string text = ProfileText(content);
-  if (key == nullptr) return CopyOutList(ProfileKeys(text, section), buffer, size);
-  std::optional<std::string> value = FindProfileValue(text, section, key);
-  return CopyOut(value ? std::string_view(*value) : fallback, buffer, size);
+  return ProfileStringFromFile(section, key, fallback, content, buffer, size);
 }
 
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,

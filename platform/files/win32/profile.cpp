@@ -37,9 +37,16 @@ std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
                                        const char* fileName) {
   if (buffer == nullptr || size == 0) return 0;
   if (section == nullptr || fileName == nullptr) return CopyOut("", buffer, size);
+  std::string_view fallback = TrimTrailingBlanks(defaultValue ? defaultValue : "");
   if (*fileName == '\0') {  // the system would read win.ini
-    return key ? CopyOut(TrimTrailingBlanks(defaultValue ? defaultValue : ""), buffer, size)
-               : CopyOutList({}, buffer, size);
+    return key ? CopyOut(fallback, buffer, size) : CopyOutList({}, buffer, size);
+  }
+  // Windows reads a file with the UTF-8 mark as ANSI; Wine reads it as UTF-8. Such a file is
+  // read here as Windows reads it, so that the program reads the same under Wine.
+  std::string content;
+  if (WideReadFile(WidePath(fileName), &content) == WideReadResult::kRead &&
+      content.starts_with("\xEF\xBB\xBF")) {
+    return ProfileStringFromFile(section, key, fallback, content, buffer, size);
   }
   auto wide = [](const char* text) { return WideFromCodePage(kAnsiCodePage, text ? text : ""); };
   const std::u16string wideKey = wide(key);

@@ -3,9 +3,12 @@
 // the table in files_test; the Windows leg holds the Windows program and Windows' own call to it.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/codepage/codepage.h"
 
 struct ProfileCase {
   const char* what;      // the case, for the table
@@ -73,4 +76,18 @@ inline std::vector<ProfileCase> ProfileCases() {
       // are no "[用户信息]" line. Wine takes the mark for UTF-8.
       {"UTF-8 with BOM", std::string(utf8.begin(), utf8.end()), "帐号", "", "alice"},
   };
+}
+
+// A value (GBK) as the tables show it, in UTF-8: in «», control bytes escaped, a long one cut.
+inline std::string ShownValue(const std::string& gbk) {
+  constexpr std::size_t kShown = 12;
+  std::string shown = "\xC2\xAB";  // «, in UTF-8 bytes
+  for (char c : Utf8FromGbk(gbk.substr(0, kShown))) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+    shown += static_cast<unsigned char>(c) < 0x20 ? escaped : std::string(1, c);
+  }
+  shown += "\xC2\xBB";
+  if (gbk.size() > kShown) shown += "... (" + std::to_string(gbk.size()) + " bytes)";
+  return shown;
 }
