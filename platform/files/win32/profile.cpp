@@ -67,9 +67,7 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
   if (read == WideReadResult::kMissing && value == nullptr) return true;  // nothing to remove
   std::string updated = UpdatedProfile(content, section, key, value);
   if (read == WideReadResult::kRead && updated == content) return true;  // already so
-  if (!WideReplaceFile(path, updated)) return false;
-  WideForgetProfile(path);
-  return true;
+  return WideReplaceFile(path, updated);
 }
 
 // Files below the user's profile are the user's own through their security descriptor, which

@@ -146,8 +146,3 @@ std::u16string WideProfileString(const std::u16string& section, const std::u16st
                                          Wide(defaultValue), buffer.data(), capacity, Wide(path));
   return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), count);
 }
-
-void WideForgetProfile(const std::u16string& path) {
-  // All three names null: the documented way to flush the profile cache (it reports failure).
-  WritePrivateProfileStringW(nullptr, nullptr, nullptr, Wide(path));
-}

@@ -44,7 +44,3 @@ bool WideReplaceFile(const std::u16string& path, std::string_view content);
 std::u16string WideProfileString(const std::u16string& section, const std::u16string* key,
                                  const std::u16string& defaultValue, const std::u16string& path,
                                  std::uint32_t capacity);
-
-// Makes the system's profile calls read path afresh: they keep the file they read last and
-// notice a change by its time of writing alone, which two quick writes can share.
-void WideForgetProfile(const std::u16string& path);
