@@ -69,6 +69,7 @@ inline std::vector<ProfileCase> ProfileCases() {
       {"no final line end", "[用户信息]\r\n帐号=alice", "帐号", "alice"},
       {"ASCII case", "[用户信息]\r\nAccount=alice\r\n", "ACCOUNT", "alice"},
       {"blank lines, indented header", "\r\n  [用户信息]  \r\n\r\n帐号=alice\r\n", "帐号", "alice"},
+      {"blanks inside [ ]", "[ 用户信息\t]\r\n帐号=alice\r\n", "帐号", "alice"},
       {"key without =", "[用户信息]\r\n帐号\r\n", "帐号", ""},
       {"10,239-byte limit", "[用户信息]\r\n帐号=" + longValue + "\r\n", "帐号",
        longValue.substr(0, 10239)},
