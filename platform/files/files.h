@@ -50,11 +50,10 @@ bool FindClose(FindHandle search);
 // The value of key in [section] of the profile file fileName (ANSI or UTF-16LE with its byte order
 // mark; lines end in CR LF, LF or CR), trimmed of spaces and tabs and then of one pair of
 // matching quotes around it, or defaultValue (null: empty) when the file, section or key is
-// missing. Section and key match
-// without regard to ASCII case. At most size - 1 bytes are copied into buffer and a 0 byte
-// follows; the result is the count copied. A null key lists the section's keys instead: each
-// that fits whole followed by a 0 byte, then one more 0 byte (the count excludes that one). A
-// null section reads empty.
+// missing. Section and key match without regard to ASCII case. At most size - 1 bytes are copied
+// into buffer and a 0 byte follows; the result is the count copied. A null key lists the section's
+// keys instead: each that fits whole followed by a 0 byte, then one more 0 byte (the count excludes
+// that one). A null section reads empty.
 std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
                                        const char* defaultValue, char* buffer, std::uint32_t size,
                                        const char* fileName);

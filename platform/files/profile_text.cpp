@@ -117,8 +117,9 @@ struct LineEdit {
 LineEdit PlanEdit(const std::vector<std::string_view>& lines, std::string_view section,
                   std::string_view key, std::optional<std::string_view> value) {
   Located found = Locate(lines, section, key);
-  if (!value)
+  if (!value) {
     return found.keyLine ? LineEdit{*found.keyLine, 1, {}} : LineEdit{lines.size(), 0, {}};
+  }
   std::string entry = std::string(Trim(key)) + "=" + std::string(*value);
   if (found.keyLine) return {*found.keyLine, 1, {entry}};
   if (found.sectionLine) return {found.sectionEnd, 0, {entry}};
