@@ -5,8 +5,9 @@
 # its windows and on the command line, and the installer. CTest's fixture wine_session gives them
 # a throw-away prefix and home made from the build's template, a private Xvfb and step services
 # running natively on loopback (tests/support/win32/wine_session.sh). The code-page-sensitive
-# suites run once more with an English locale. Needs build/bin/step-service and, as the
-# reference for the windows' pixels, build/bin/update-steps (both built when missing).
+# suites run once more with an English locale. Needs build/bin/step-service, as the reference
+# for the windows' pixels build/bin/update-steps, and the Linux settings reader that the
+# settings files' comparison runs, build/tests/profile_cases_read (all built when missing).
 # Usage: tools/test_windows.sh [CTEST_OPTION...]   (e.g. -R Toolkit: only the tests it matches)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,7 @@ leg_start=$SECONDS
 
 tools/install_packages.sh tools/packages.txt tools/packages_test.txt tools/packages_windows.txt
 # The Linux programs the leg uses (nothing to do when they are built).
-tools/setup.sh --target step-service --target update-steps
+tools/setup.sh --target step-service --target update-steps --target profile_cases_read
 
 # Release builds: no debug information, which costs the cross linker most of its time.
 for arch in x86_64:win64 i686:win32; do

@@ -9,7 +9,9 @@
 // their results.
 //
 // On Windows the paths are the system's own (Y: as above): GBK crosses to the W calls through
-// code page 936 whatever the ANSI code page; the profile calls stay ours (refusals, replace).
+// code page 936 whatever the ANSI code page. Settings are read through the system's own profile
+// call (its names and values in the ANSI code page, as the A call takes them); the writer stays
+// ours (refusals, replace).
 #pragma once
 
 #include <cstdint>
@@ -45,19 +47,21 @@ inline constexpr FindHandle INVALID_HANDLE_VALUE = -1;
 FindHandle FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* found);
 bool FindClose(FindHandle search);
 
-// The value of key in [section] of the profile file fileName, trimmed of spaces and tabs, or
-// defaultValue (null: empty) when the file, section or key is missing. Section and key match
-// without regard to ASCII case. At most size - 1 bytes are copied into buffer and a 0 byte
-// follows; the result is the count copied. A null key lists the section's keys instead: each
-// that fits whole followed by a 0 byte, then one more 0 byte (the count excludes that one). A
-// null section reads empty.
+// The value of key in [section] of the profile file fileName (ANSI or UTF-16LE with its byte order
+// mark; lines end in CR LF, LF or CR), trimmed of spaces and tabs and then of one pair of
+// matching quotes around it, or defaultValue (null: empty) when the file, section or key is
+// missing. Section and key match without regard to ASCII case. At most size - 1 bytes are copied
+// into buffer and a 0 byte follows; the result is the count copied. A null key lists the section's
+// keys instead: each that fits whole followed by a 0 byte, then one more 0 byte (the count excludes
+// that one). A null section reads empty.
 std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
                                        const char* defaultValue, char* buffer, std::uint32_t size,
                                        const char* fileName);
 
 // Sets key=value in [section] of fileName: an existing key's line is replaced in place, a new key
 // goes to the end of its section, a new section to the end of the file; lines end in CR LF and
-// bytes are kept as they are. The file is made when missing if its folder exists. The file is
+// bytes are kept as they are (a UTF-16LE file stays UTF-16LE, its lines kept, the new one
+// converted from GBK). The file is made when missing if its folder exists. The file is
 // replaced as a whole (written aside, then renamed over), so a crash leaves the old or the new
 // file; it keeps its mode, and a new file is for its owner alone. A symbolic link is followed:
 // the file it leads to is replaced (or made) in that file's own folder. False when nothing was

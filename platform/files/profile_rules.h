@@ -1,10 +1,9 @@
-// What the profile calls of every platform share: which writes are refused and how a value is
-// handed out.
+// What the profile calls of every platform share: which writes are refused, how a value is
+// handed out and what a write makes of the file.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,32 +53,26 @@ inline std::uint32_t CopyOutList(const std::vector<std::string>& names, char* bu
   return size - 2;
 }
 
-// content after a write: key=value set, or key removed when value is null.
-inline std::string UpdatedProfile(std::string_view content, const char* section, const char* key,
-                                  const char* value) {
-  return value ? SetProfileValue(content, section, key, value)
-               : RemoveProfileValue(content, section, key);
-}
-
+// A default value loses its trailing blanks, as Windows hands it out.
 inline std::string_view TrimTrailingBlanks(std::string_view s) {
   std::size_t last = s.find_last_not_of(" \t");
   return last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1);
 }
 
-// GetPrivateProfileStringA with the platform's way of reading a whole file (false: no file
-// that could be read).
-inline std::uint32_t ReadProfileString(
-    const char* section, const char* key, const char* defaultValue, char* buffer,
-    std::uint32_t size, const char* fileName,
-    const std::function<bool(const char* fileName, std::string* content)>& readWholeFile) {
-  if (buffer == nullptr || size == 0) return 0;
-  std::string_view fallback = TrimTrailingBlanks(defaultValue ? defaultValue : "");
-  if (section == nullptr || fileName == nullptr) return CopyOut("", buffer, size);
-  std::string content;
-  if (!readWholeFile(fileName, &content)) {
-    return key ? CopyOut(fallback, buffer, size) : CopyOutList({}, buffer, size);
-  }
-  if (key == nullptr) return CopyOutList(ProfileKeys(content, section), buffer, size);
-  std::optional<std::string> value = FindProfileValue(content, section, key);
+// The file's bytes after a write: key=value set, or key removed when value is null.
+inline std::string UpdatedProfile(std::string_view content, const char* section, const char* key,
+                                  const char* value) {
+  return UpdatedProfileFile(content, section, key,
+                            value ? std::optional<std::string_view>(value) : std::nullopt);
+}
+
+// GetPrivateProfileStringA's answer read from the file's bytes by our own reader (section not
+// null; fallback: the default value, trimmed).
+inline std::uint32_t ProfileStringFromFile(const char* section, const char* key,
+                                           std::string_view fallback, std::string_view content,
+                                           char* buffer, std::uint32_t size) {
+  const std::string text = ProfileText(content);
+  if (key == nullptr) return CopyOutList(ProfileKeys(text, section), buffer, size);
+  std::optional<std::string> value = FindProfileValue(text, section, key);
   return CopyOut(value ? std::string_view(*value) : fallback, buffer, size);
 }

@@ -122,6 +122,30 @@ TEST_F(CommandLine, SubmitRecordsTheCountAndRemembersTheAccountAsTheWindowDoes) 
   }
 }
 
+// A hand-edited user.ini that quotes its values reads as Windows reads it: --submit alone sends
+// the account without its quotes, and the stored password unscrambled from within them.
+TEST_F(CommandLine, QuotedStoredAccountAndPasswordAreSentWithoutTheirQuotes) {
+  const Text account = service->account(), stored = Stored(service->password());
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"both quoted", "[用户信息]\r\n帐号=\"" + account + "\"\r\n密码=\"" + stored + "\"\r\n"},
+      {"account quoted", "[用户信息]\r\n帐号= \"" + account + "\" \r\n密码=" + stored + "\r\n"},
+      {"password quoted", "[用户信息]\r\n帐号=" + account + "\r\n密码='" + stored + "'\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("user.ini", c.file);
+    CommandResult sent = Run({"--submit", "--steps", "4321"});
+    EXPECT_EQ(sent.status, 0) << sent.errors;
+    EXPECT_EQ(sent.output, "数据提交成功\n");
+    if (service->CanReadRecords()) {
+      EXPECT_NE(service->Records(account).find("\t4321\t"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(CommandLine, RefusalsSayWhyAndLeaveTheSettingsAlone) {
   const Text account = service->account();
   const Text wrongPassword = account + "-3";  // its own back-off count

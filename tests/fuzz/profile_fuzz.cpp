@@ -58,6 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char> buffer(bufferSize);
   GetPrivateProfileStringA(section.c_str(), key.c_str(), "default", buffer.data(), bufferSize,
                            file.windowsPath.c_str());
-  FindProfileValue(SetProfileValue(content, section, key, value), section, key);
+  FindProfileValue(ProfileText(UpdatedProfileFile(content, section, key, value)), section, key);
   return 0;
 }

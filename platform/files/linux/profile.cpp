@@ -122,11 +122,15 @@ bool ReplaceFile(const std::string& path, std::string_view content) {
 std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
                                        const char* defaultValue, char* buffer, std::uint32_t size,
                                        const char* fileName) {
-  return ReadProfileString(section, key, defaultValue, buffer, size, fileName,
-                           [](const char* name, std::string* content) {
-                             std::optional<std::string> path = PosixPath(name);
-                             return path && ReadWholeFile(*path, content) == ReadResult::kRead;
-                           });
+  if (buffer == nullptr || size == 0) return 0;
+  std::string_view fallback = TrimTrailingBlanks(defaultValue ? defaultValue : "");
+  if (section == nullptr || fileName == nullptr) return CopyOut("", buffer, size);
+  std::optional<std::string> path = PosixPath(fileName);
+  std::string content;
+  if (!path || ReadWholeFile(*path, &content) != ReadResult::kRead) {
+    return key ? CopyOut(fallback, buffer, size) : CopyOutList({}, buffer, size);
+  }
+  return ProfileStringFromFile(section, key, fallback, content, buffer, size);
 }
 
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,

@@ -137,3 +137,12 @@ bool WideReplaceFile(const std::u16string& path, std::string_view content) {
   }
   return written;
 }
+
+std::u16string WideProfileString(const std::u16string& section, const std::u16string* key,
+                                 const std::u16string& defaultValue, const std::u16string& path,
+                                 std::uint32_t capacity) {
+  std::vector<wchar_t> buffer(capacity);
+  DWORD count = GetPrivateProfileStringW(Wide(section), key ? Wide(*key) : nullptr,
+                                         Wide(defaultValue), buffer.data(), capacity, Wide(path));
+  return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), count);
+}

@@ -37,3 +37,10 @@ WideReadResult WideReadFile(const std::u16string& path, std::string* content);
 // security), MoveFileExW with write-through for a first one. False, with path untouched and no
 // new file left behind, when any step fails (a read-only file is not replaced).
 bool WideReplaceFile(const std::u16string& path, std::string_view content);
+
+// GetPrivateProfileStringW of the system: the value of key in section of the file at path, or
+// for a null key the section's keys, each followed by U+0000; defaultValue when missing. At most
+// capacity - 1 characters (capacity above 0).
+std::u16string WideProfileString(const std::u16string& section, const std::u16string* key,
+                                 const std::u16string& defaultValue, const std::u16string& path,
+                                 std::uint32_t capacity);

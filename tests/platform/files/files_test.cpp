@@ -2,6 +2,7 @@
 // and the profile-file calls.
 #include "platform/files/files.h"
 #include "platform/files/linux/paths.h"
+#include "tests/platform/files/profile_cases.h"
 #include "tests/support/temp_root.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,29 @@ TEST_F(Profile, ReadsAsWindowsDoes) {
       FileBytes("p.ini"),
       "; note\r\n[ Box ]\r\n  Name =  padded value  \r\nempty=\r\nnosign\r\nnew=x\r\n\r\n"
       "[box]\r\nname=second\r\n[\xB0\x41]\r\nk=upper trail\r\n[\xB0\x61]\r\nk=lower trail\r\n");
+}
+
+TEST_F(Profile, ReadsHandEditedFilesAsWindowsDoes) {
+  for (const ProfileCase& c : ProfileCases()) {
+    PutFile("p.ini", c.bytes);
+    EXPECT_EQ(Get("用户信息", c.key, nullptr, 10240), c.expected) << c.what;
+  }
+}
+
+// A write to a UTF-16 file keeps it UTF-16 and every line it held as it was, a character GBK
+// lacks included; a new line is written as the system's call writes it (no quotes added).
+TEST_F(Profile, AUtf16FileStaysUtf16) {
+  const std::u16string korean = {0xD55C, 0xAD6D};  // GBK lacks these; the source is GBK
+  PutFile("p.ini",
+          Utf16LittleEndianFile(u"; " + korean + u"\r\n[用户信息]\r帐号=\"alice\"\n随机小=1"));
+  ASSERT_TRUE(Put("用户信息", "密码", "\"秘密\""));
+  ASSERT_TRUE(Put("用户信息", "帐号", "张三"));
+  ASSERT_TRUE(Put("用户信息", "随机小", nullptr));
+  EXPECT_EQ(
+      FileBytes("p.ini"),
+      Utf16LittleEndianFile(u"; " + korean + u"\r\n[用户信息]\r\n帐号=张三\r\n密码=\"秘密\"\r\n"));
+  EXPECT_EQ(Get("用户信息", "密码"), "秘密");
+  EXPECT_EQ(Get("用户信息", "帐号"), "张三");
 }
 
 TEST_F(Profile, RefusesWritesThatWouldBreakTheFile) {

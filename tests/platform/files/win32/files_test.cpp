@@ -12,6 +12,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/files/win32/wide_paths.h"
+#include "tests/platform/files/profile_cases.h"
 
 namespace {
 
@@ -90,6 +91,23 @@ TEST_F(WindowsFiles, ProfileWritesKeepTheWindowsLayout) {
             "[用户信息]\r\n随机小=5\r\n随机大=98800\r\n帐号=张三\r\n[other]\r\nK=\r\n");
   EXPECT_EQ(Get("用户信息", "帐号"), "张三");
   EXPECT_EQ(Get("other", "missing", "fallback  "), "fallback");
+}
+
+// Our writer keeps a UTF-16 file UTF-16 with every line it held, a character GBK lacks included;
+// the system's reader reads what it wrote at once, however quickly writes follow each other.
+TEST_F(WindowsFiles, ProfileWritesKeepAUtf16FileAndAreReadAtOnce) {
+  const std::u16string korean = {0xD55C, 0xAD6D};  // GBK lacks these; the source is GBK
+  std::ofstream(folder / "p.ini", std::ios::binary)
+      << Utf16LittleEndianFile(u"; " + korean + u"\r[s]\rk=\"old\"\r");
+  ASSERT_TRUE(Put("s", "k", "张三"));
+  ASSERT_TRUE(Put("s", "ascii", "'quoted'"));
+  EXPECT_EQ(FileBytes("p.ini"),
+            Utf16LittleEndianFile(u"; " + korean + u"\r\n[s]\r\nk=张三\r\nascii='quoted'\r\n"));
+  EXPECT_EQ(Get("s", "ascii"), "quoted");
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(Put("s", "ascii", std::to_string(i).c_str()));
+    EXPECT_EQ(Get("s", "ascii"), std::to_string(i));
+  }
 }
 
 TEST_F(WindowsFiles, ProfileRefusesWritesThatWouldBreakTheFile) {
