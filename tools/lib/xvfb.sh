@@ -4,12 +4,14 @@
 
 # start_xvfb DIR: starts Xvfb in the background (its display number in DIR/display, no terminal
 # of ours held), waits up to 10 s for it to take a client and exports DISPLAY. Sets xvfb_pid.
-# Returns 1 when it did not start.
+# Returns 1 when it did not start. The server never resets: by default an X server starts over
+# when its last client goes, and refuses connections meanwhile (a program that looks for the
+# display before Qt connects is such a last client).
 start_xvfb() {
   local dir=$1
   mkdir -p "$dir"
   rm -f "$dir/display"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$dir/display" </dev/null \
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$dir/display" </dev/null \
     >/dev/null 2>&1 &
   xvfb_pid=$!
   local ready=""
