@@ -1,10 +1,14 @@
 #include "platform/wininet/win32/own_authorities.h"
 
+#include <ws2tcpip.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -14,14 +18,30 @@
 namespace {
 
 std::mutex authoritiesMutex;
+std::optional<std::string> servicePem;  // nullopt: the build's
 std::vector<std::string> testPems;
 
-// The build's authority, then the tests' own.
+constexpr char kEndMarker[] = "-----END CERTIFICATE-----";
+
+// Each certificate of a PEM text as a PEM text of its own.
+std::vector<std::string> SplitPem(const std::string& pem) {
+  std::vector<std::string> certificates;
+  std::size_t start = 0;
+  for (std::size_t end; (end = pem.find(kEndMarker, start)) != std::string::npos;) {
+    end += sizeof kEndMarker - 1;
+    certificates.push_back(pem.substr(start, end - start));
+    start = end;
+  }
+  return certificates;
+}
+
+// The step service's authority (the build's unless one was set), then the tests' own.
 std::vector<std::string> AuthorityPems() {
-  std::vector<std::string> pems;
-  if (kStepServiceCaPem[0] != '\0') pems.emplace_back(kStepServiceCaPem);
   std::lock_guard lock(authoritiesMutex);
-  pems.insert(pems.end(), testPems.begin(), testPems.end());
+  std::vector<std::string> pems = SplitPem(servicePem ? *servicePem : kStepServiceCaPem);
+  for (const std::string& pem : testPems) {
+    for (std::string& certificate : SplitPem(pem)) pems.push_back(std::move(certificate));
+  }
   return pems;
 }
 
@@ -57,6 +77,36 @@ std::unique_ptr<void, StoreCloser> AuthorityStore(const std::string& pem) {
   return store;
 }
 
+struct LocalFreer {
+  void operator()(void* memory) const { LocalFree(memory); }
+};
+
+// Whether the certificate names address (4 or 16 bytes) among the IP addresses of its
+// alternative names.
+bool NamesIpAddress(PCCERT_CONTEXT certificate, const std::vector<BYTE>& address) {
+  const CERT_INFO* info = certificate->pCertInfo;
+  PCERT_EXTENSION names =
+      CertFindExtension(szOID_SUBJECT_ALT_NAME2, info->cExtension, info->rgExtension);
+  if (!names) return false;
+  CERT_ALT_NAME_INFO* decoded = nullptr;
+  DWORD size = 0;
+  if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, names->Value.pbData,
+                           names->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &decoded,
+                           &size)) {
+    return false;
+  }
+  std::unique_ptr<void, LocalFreer> owned(decoded);
+  for (DWORD i = 0; i < decoded->cAltEntry; ++i) {
+    const CERT_ALT_NAME_ENTRY& entry = decoded->rgAltEntry[i];
+    if (entry.dwAltNameChoice != CERT_ALT_NAME_IP_ADDRESS) continue;
+    const CRYPT_DATA_BLOB& ip = entry.IPAddress;
+    if (ip.cbData == address.size() && std::equal(address.begin(), address.end(), ip.pbData)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool ChainsUpTo(const std::string& authorityPem, PCCERT_CONTEXT server,
                 const std::u16string& host) {
   std::unique_ptr<void, StoreCloser> root = AuthorityStore(authorityPem);
@@ -87,10 +137,15 @@ bool ChainsUpTo(const std::string& authorityPem, PCCERT_CONTEXT server,
     return false;
   }
 
+  // Wine's SSL policy matches a name against the certificate's DNS names only: an IP address is
+  // matched here against its IP addresses, and the policy checks the rest.
+  const std::optional<std::vector<BYTE>> ip = IpAddressOf(host);
+  if (ip && !NamesIpAddress(server, *ip)) return false;
   SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl = {};
   ssl.cbSize = sizeof ssl;
   ssl.dwAuthType = AUTHTYPE_SERVER;
-  ssl.pwszServerName = const_cast<wchar_t*>(reinterpret_cast<const wchar_t*>(host.c_str()));
+  ssl.pwszServerName =
+      ip ? nullptr : const_cast<wchar_t*>(reinterpret_cast<const wchar_t*>(host.c_str()));
   CERT_CHAIN_POLICY_PARA policy = {};
   policy.cbSize = sizeof policy;
   policy.pvExtraPolicyPara = &ssl;
@@ -102,6 +157,17 @@ bool ChainsUpTo(const std::string& authorityPem, PCCERT_CONTEXT server,
 
 }  // namespace
 
+std::optional<std::vector<BYTE>> IpAddressOf(const std::u16string& host) {
+  const auto* text = reinterpret_cast<const wchar_t*>(host.c_str());
+  std::vector<BYTE> address(16);
+  if (InetPtonW(AF_INET, text, address.data()) == 1) {
+    address.resize(4);
+    return address;
+  }
+  if (InetPtonW(AF_INET6, text, address.data()) == 1) return address;
+  return std::nullopt;
+}
+
 bool HaveOwnAuthorities() { return !AuthorityPems().empty(); }
 
 bool ChainEndsInOwnAuthority(PCCERT_CHAIN_CONTEXT chain, const std::u16string& host) {
@@ -111,6 +177,11 @@ bool ChainEndsInOwnAuthority(PCCERT_CHAIN_CONTEXT chain, const std::u16string& h
     if (ChainsUpTo(pem, server, host)) return true;
   }
   return false;
+}
+
+void TrustServiceAuthority(const std::optional<std::string>& pem) {
+  std::lock_guard lock(authoritiesMutex);
+  servicePem = pem;
 }
 
 void SetWininetTestSettings(const WininetTestSettings& settings) {
