@@ -31,23 +31,6 @@ std::string StepServiceForTests::Records(const Text&) const { return std::string
 
 bool StepServiceForTests::RecordPastDay(const Text&, int, int) const { return false; }
 
-bool StepServiceForTests::RecordPastDay(const Text& account, int daysAgo, int steps) const {
-  const std::time_t then = std::time(nullptr) - static_cast<std::time_t>(daysAgo) * 86400;
-  std::tm parts;
-  gmtime_r(&then, &parts);
-  char date[16];
-  std::strftime(date, sizeof date, "%F", &parts);
-  sqlite3* db = nullptr;
-  bool recorded = sqlite3_open(running_->database.c_str(), &db) == SQLITE_OK &&
-                  sqlite3_busy_timeout(db, 5000) == SQLITE_OK;
-  const std::string insert = "INSERT INTO daily_steps VALUES('" + account + "', '" +
-                             std::string(date) + "', " + std::to_string(steps) + ", '" +
-                             std::string(date) + "T09:00:00+0800')";
-  recorded = recorded && sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_close(db);
-  return recorded;
-}
-
 bool StepServiceForTests::StartSecond(Second* second, std::string* reason) {
   const char* port = std::getenv("STEP_SERVICE_FOREIGN_PORT");
   const char* authority = std::getenv("STEP_SERVICE_FOREIGN_CA");
