@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <set>
 
 #include "platform/wininet/win32/own_authorities.h"
 
@@ -20,6 +22,21 @@ const wchar_t* Wide(const std::u16string& text) {
 // (first, as Wine reports it) revocation that cannot be checked for an authority without lists.
 bool IsUntrustedAuthority(DWORD error) {
   return error == ERROR_INTERNET_INVALID_CA || error == ERROR_INTERNET_SEC_CERT_REV_FAILED;
+}
+
+// The checks only our own verification may stand in for.
+constexpr DWORD kSkippedChecks = SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_REVOCATION |
+                                 SECURITY_FLAG_IGNORE_CERT_CN_INVALID;
+
+// Hosts a request of ours asked WinINet to skip those checks for. WinINet (Wine's, at least)
+// remembers that for the server and skips them on its later connections too, whatever they
+// show: before anything of ours goes to such a host, its chain is verified by us again.
+std::mutex skippedMutex;
+std::set<std::u16string> hostsWithSkippedChecks;
+
+bool ChecksMayBeSkipped(const std::u16string& host) {
+  std::lock_guard lock(skippedMutex);
+  return hostsWithSkippedChecks.count(host) != 0;
 }
 
 struct ChainFreer {
@@ -46,14 +63,16 @@ void AcceptOwnAuthority(HINTERNET request, const std::u16string& host) {
   InternetQueryOptionW(request, INTERNET_OPTION_SECURITY_FLAGS, &flags, &size);
   flags |= SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_REVOCATION;
   if (IpAddressOf(host)) flags |= SECURITY_FLAG_IGNORE_CERT_CN_INVALID;
+  {
+    std::lock_guard lock(skippedMutex);
+    hostsWithSkippedChecks.insert(host);
+  }
   InternetSetOptionW(request, INTERNET_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
 }
 
-// The chain of a handshake refused for its authority. Windows hands it out; Wine only once a
-// connection stands. A request that carries nothing of ours (HEAD /, no cookies) then fetches it:
-// its connection is the one the real request goes out on next, where the chain is checked again.
-Chain RefusedChain(HINTERNET connection, HINTERNET request, const std::u16string& host) {
-  if (Chain chain = PresentedChain(request)) return chain;
+// The chain the server shows to a request that carries nothing of ours (HEAD /, no cookies), its
+// authority and name left for us to check; null when no connection stood.
+Chain ProbedChain(HINTERNET connection, const std::u16string& host) {
   HINTERNET probe = HttpOpenRequestW(
       connection, L"HEAD", L"/", L"HTTP/1.1", nullptr, nullptr,
       INTERNET_FLAG_RELOAD | INTERNET_FLAG_SECURE | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI,
@@ -63,6 +82,22 @@ Chain RefusedChain(HINTERNET connection, HINTERNET request, const std::u16string
   Chain chain = HttpSendRequestW(probe, nullptr, 0, nullptr, 0) ? PresentedChain(probe) : nullptr;
   InternetCloseHandle(probe);
   return chain;
+}
+
+// The chain of a handshake refused for its authority. Windows hands it out; Wine only once a
+// connection stands, so a probe fetches it: its connection is the one the real request goes out
+// on next, where the chain is checked again.
+Chain RefusedChain(HINTERNET connection, HINTERNET request, const std::u16string& host) {
+  if (Chain chain = PresentedChain(request)) return chain;
+  return ProbedChain(connection, host);
+}
+
+// Whether WinINet skipped a check on the request's connection that only we may stand in for.
+bool SkippedChecks(HINTERNET request) {
+  DWORD flags = 0;
+  DWORD size = sizeof flags;
+  return InternetQueryOptionW(request, INTERNET_OPTION_SECURITY_FLAGS, &flags, &size) &&
+         (flags & kSkippedChecks) != 0;
 }
 
 bool IsOurs(const Chain& chain, const std::u16string& host) {
@@ -157,9 +192,21 @@ HttpExchange SendHttpRequest(InternetHandle connection, InternetHandle request,
                              const std::u16string& host, const std::u16string& headers,
                              const std::string& body, std::size_t bodyLimit) {
   HttpExchange exchange;
+  if (ChecksMayBeSkipped(host)) {
+    Chain shown = ProbedChain(connection, host);
+    if (!IsOurs(shown, host)) {
+      Describe(shown, &exchange);
+      exchange.error = shown ? ERROR_INTERNET_INVALID_CA : ERROR_INTERNET_CANNOT_CONNECT;
+      return exchange;
+    }
+  }
   bool sent = Send(request, headers, body);
   exchange.error = sent ? 0 : GetLastError();
-  if (!sent && IsUntrustedAuthority(exchange.error)) {
+  if (sent && SkippedChecks(request) && !IsOurs(PresentedChain(request), host)) {
+    // A connection opened after the probe, on the remembered leave to skip the checks.
+    sent = false;
+    exchange.error = ERROR_INTERNET_INVALID_CA;
+  } else if (!sent && IsUntrustedAuthority(exchange.error)) {
     Chain refused = RefusedChain(connection, request, host);
     Describe(refused, &exchange);
     if (IsOurs(refused, host)) {
