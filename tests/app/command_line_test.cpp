@@ -346,10 +346,11 @@ TEST_F(CommandLine, ServiceIsStoredOnlyOnceItAnswersOverVerifiedTls) {
        "文件 " + WindowsForm(folder / "key.pem") + " 中没有 PEM 格式的证书。\n"},
   };
   for (const auto& c : refusals) {
-    ExpectRefused(Run(c.arguments), c.status, c.reason, c.what);
+    const CommandResult result = Run(c.arguments);
+    ExpectRefused(result, c.status, c.reason, c.what);
     if (c.reason == untrusted) {
       // The certificate the service showed, for the user to compare with its administrator's.
-      const Text shown = Run(c.arguments).errors;
+      const Text& shown = result.errors;
       const std::size_t subject = shown.find("  证书主题：CN=");
       const std::size_t print = shown.find("\n  SHA-256 指纹：");
       ASSERT_NE(subject, Text::npos) << shown;
