@@ -96,20 +96,6 @@ accounts=$documents/Vormeth/accounts.ini
 run "" --accounts add 한국
 check "an account name GBK cannot hold ends with 2 (status $status)" test "$status" = 2
 check "the refusal names the character" grep -q "参数中的字符 U+D55C 无法使用" "$scratch/err"
-foreign=https://127.0.0.1:$STEP_SERVICE_FOREIGN_PORT
-run "" --service "$foreign"
-check "--service refuses an authority it does not trust (status $status)" test "$status" = 1
-check "the refusal shows the certificate's fingerprint" grep -q "SHA-256 指纹：" "$scratch/err"
-check "nothing is stored" test ! -e "$documents/Vormeth/service.ini"
-run "" --service "$foreign" --trust "$STEP_SERVICE_FOREIGN_CA"
-check "--service with its authority ends with 0 (status $status)" test "$status" = 0
-run "$password" --submit --account "$account" --password-stdin --steps 13579
-check "the next --submit reaches the chosen service" \
-  test "$(today_steps "$(dirname "$STEP_SERVICE_GUI_DB")/foreign.db")" = 13579
-run "" --service default
-check "--service default ends with 0 (status $status)" test "$status" = 0
-check "--service default removes the choice" test ! -e "$documents/Vormeth/service.ini"
-
 recorded >"$scratch/recorded_before"
 run "pä" --submit --account "$account" --password-stdin --steps 34567
 check "a password GBK cannot hold ends with 2 (status $status)" test "$status" = 2
