@@ -147,12 +147,13 @@ ParseResult ParseCommandLine(const TextArray& arguments) {
   ParsedCommand command;
   std::optional<Text> action;
   TextArray given;       // options seen, in order
-  TextArray positional;  // the words after --accounts / --schedule
+  TextArray positional;  // the words after --accounts / --schedule / --service
   std::optional<Text> account, steps, range, days;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const Text& argument = arguments[i];
     if (!TextStartsWith(argument, "-")) {
-      // Words belong to the action just before them: --accounts add NAME, --schedule 07:30.
+      // Words belong to the action just before them: --accounts add NAME, --schedule 07:30,
+      // --service https://steps.example.org.
       if (!given.empty() && (given.back() == "--accounts" || given.back() == "--schedule" ||
                              given.back() == "--service")) {
         positional.push_back(argument);
