@@ -5,6 +5,7 @@
 
 #include "app/accounts_file.h"
 #include "app/step_draw.h"
+#include "submit/step_history.h"
 
 namespace {
 
@@ -22,12 +23,17 @@ const OptionRule kOptions[] = {
     {"--accounts", Takes::nothing, {CommandAction::accounts}},
     {"--schedule", Takes::nothing, {CommandAction::schedule}},
     {"--unschedule", Takes::nothing, {CommandAction::unschedule}},
-    {"--account", Takes::value, {CommandAction::submit}},
-    {"--password-stdin", Takes::nothing, {CommandAction::submit}},
+    {"--service", Takes::nothing, {CommandAction::service}},
+    {"--history", Takes::nothing, {CommandAction::history}},
+    {"--account", Takes::value, {CommandAction::submit, CommandAction::history}},
+    {"--password-stdin", Takes::nothing, {CommandAction::submit, CommandAction::history}},
     {"--steps", Takes::value, {CommandAction::submit}},
     {"--scheduled", Takes::nothing, {CommandAction::submit}},
     {"--range", Takes::value, {CommandAction::submit, CommandAction::schedule}},
     {"--all", Takes::nothing, {CommandAction::submit, CommandAction::schedule}},
+    {"--trust", Takes::value, {CommandAction::service}},
+    {"--days", Takes::value, {CommandAction::history}},
+    {"--json", Takes::nothing, {CommandAction::history}},
 };
 
 const OptionRule* FindOption(const Text& name) {
@@ -43,6 +49,8 @@ std::optional<CommandAction> ActionOf(const Text& option) {
   if (option == "--accounts") return CommandAction::accounts;
   if (option == "--schedule") return CommandAction::schedule;
   if (option == "--unschedule") return CommandAction::unschedule;
+  if (option == "--service") return CommandAction::service;
+  if (option == "--history") return CommandAction::history;
   return std::nullopt;
 }
 
@@ -106,6 +114,19 @@ Text ReadScheduleWords(const TextArray& words, ParsedCommand& command) {
   return Text();
 }
 
+// --service [ADDRESS] [--trust FILE] into command; what is wrong, or empty. The address itself is
+// checked where it is used.
+Text ReadServiceWords(const TextArray& words, ParsedCommand& command) {
+  if (words.size() > 1) return "多余的参数“" + words[1] + "”。";
+  if (!words.empty()) command.serviceAddress = words[0];
+  if (command.trustFile && (!command.serviceAddress || *command.serviceAddress == "default")) {
+    return "--trust 要和服务的地址一起给出，例如 --service https://steps.example.org --trust "
+           "ca.pem。";
+  }
+  if (command.trustFile && command.trustFile->empty()) return "--trust 后面的文件名为空。";
+  return Text();
+}
+
 ParseResult Problem(const Text& problem) { return {std::nullopt, problem}; }
 
 }  // namespace
@@ -126,13 +147,15 @@ ParseResult ParseCommandLine(const TextArray& arguments) {
   ParsedCommand command;
   std::optional<Text> action;
   TextArray given;       // options seen, in order
-  TextArray positional;  // the words after --accounts / --schedule
-  std::optional<Text> account, steps, range;
+  TextArray positional;  // the words after --accounts / --schedule / --service
+  std::optional<Text> account, steps, range, days;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const Text& argument = arguments[i];
     if (!TextStartsWith(argument, "-")) {
-      // Words belong to the action just before them: --accounts add NAME, --schedule 07:30.
-      if (!given.empty() && (given.back() == "--accounts" || given.back() == "--schedule")) {
+      // Words belong to the action just before them: --accounts add NAME, --schedule 07:30,
+      // --service https://steps.example.org.
+      if (!given.empty() && (given.back() == "--accounts" || given.back() == "--schedule" ||
+                             given.back() == "--service")) {
         positional.push_back(argument);
         continue;
       }
@@ -165,9 +188,13 @@ ParseResult ParseCommandLine(const TextArray& arguments) {
     if (name == "--account") account = value;
     if (name == "--steps") steps = value;
     if (name == "--range") range = value;
+    if (name == "--days") days = value;
+    if (name == "--trust") command.trustFile = value;
   }
   if (!action) {
-    return Problem("没有给出要做的事：--submit、--accounts、--schedule 或 --unschedule。");
+    return Problem(
+        "没有给出要做的事：--submit、--accounts、--schedule、--unschedule、--service 或 "
+        "--history。");
   }
   command.action = *ActionOf(*action);
   for (const Text& option : given) {
@@ -184,6 +211,7 @@ ParseResult ParseCommandLine(const TextArray& arguments) {
   submit.passwordFromInput = has("--password-stdin");
   submit.all = has("--all");
   submit.scheduled = has("--scheduled");
+  command.json = has("--json");
   if (submit.all && (account || submit.passwordFromInput)) {
     return Problem("--all 提交所有保存的帐号，不能再用 --account 或 --password-stdin。");
   }
@@ -206,8 +234,17 @@ ParseResult ParseCommandLine(const TextArray& arguments) {
     }
   }
 
+  if (days) {
+    std::optional<int> count = WholeNumber(*days, kMostHistoryDays);
+    if (!count || *count < kFewestHistoryDays) {
+      return Problem("--days 后面须是1到366之间的整数，例如 --days 30。");
+    }
+    command.historyDays = *count;
+  }
+
   Text problem;
   if (command.action == CommandAction::accounts) problem = ReadAccountsWords(positional, command);
+  if (command.action == CommandAction::service) problem = ReadServiceWords(positional, command);
   if (command.action == CommandAction::schedule) problem = ReadScheduleWords(positional, command);
   if (!problem.empty()) return Problem(problem);
   return {command, Text()};

@@ -6,7 +6,16 @@
 
 #include "text/text.h"
 
-enum class CommandAction { help, version, submit, accounts, schedule, unschedule };
+enum class CommandAction {
+  help,
+  version,
+  submit,
+  accounts,
+  schedule,
+  unschedule,
+  service,
+  history
+};
 enum class AccountsAction { add, list, remove };
 
 // --range LO-HI: whole numbers, 0 <= LO <= HI <= 98800.
@@ -27,6 +36,10 @@ struct ParsedCommand {
   AccountsAction accounts = AccountsAction::list;
   Text accountName;                         // --accounts add|remove NAME
   std::optional<std::pair<int, int>> time;  // --schedule HH:MM (hour, minute)
+  std::optional<Text> serviceAddress;       // --service ADDRESS ("default" included)
+  std::optional<Text> trustFile;            // --trust FILE, with an address
+  int historyDays = 30;                     // --history --days N, 1..366
+  bool json = false;                        // --history --json
 };
 
 struct ParseResult {
@@ -37,6 +50,6 @@ struct ParseResult {
 // Reads the arguments (without the program's name, GBK). Options may come in any order; a value
 // follows its option as the next argument or after '=' (--steps=8000). --help anywhere wins,
 // then --version.
-// Exactly one action (--submit, --accounts, --schedule, --unschedule), each option at most once
-// and only with an action it applies to.
+// Exactly one action (--submit, --accounts, --schedule, --unschedule, --service, --history), each
+// option at most once and only with an action it applies to.
 ParseResult ParseCommandLine(const TextArray& arguments);

@@ -3,8 +3,10 @@
 #include "app/accounts_command.h"
 #include "app/command_arguments.h"
 #include "app/help_text.h"
+#include "app/history_command.h"
 #include "app/outside_text.h"
 #include "app/schedule_command.h"
+#include "app/service_command.h"
 #include "app/submit_command.h"
 
 namespace {
@@ -48,6 +50,10 @@ CommandResult RunCommandLine(const TextArray& arguments, const LineReader& readL
       return command.time ? ScheduleDailyRun(ScheduleOf(command)) : ShowDailySchedule();
     case CommandAction::unschedule:
       return UnscheduleDailyRun();
+    case CommandAction::service:
+      return RunServiceCommand(command.serviceAddress, command.trustFile);
+    case CommandAction::history:
+      return RunHistoryCommand(command.submit, command.historyDays, command.json, readLine);
   }
   return {};
 }

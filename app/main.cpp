@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/data_directory.h"
 #include "app/handlers.h"
+#include "app/service_setting.h"
 #include "app/settings_file.h"
 #include "forms/forms.h"
 #include "platform/console/console.h"
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
   // The one place DataDirectory is set: the windows and the command line both read it.
   SetDataDirectory();
   std::atexit(ReleaseDataDirectory);
+  // The windows, every command and the scheduled run talk to the one service in force.
+  UseService(ServiceInForce());
   char32_t lackingInArguments;
   const TextArray arguments = CommandLineArguments(argc, argv, &lackingInArguments);
   if (!arguments.empty()) return RunCommand(arguments, lackingInArguments);

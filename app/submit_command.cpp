@@ -15,13 +15,6 @@
 
 namespace {
 
-struct Credentials {
-  Text account = {};
-  Text password = {};
-  Text problem = {};      // when no password could be had: why (then nothing is sent)
-  bool badInput = false;  // the problem is what was typed: refused like a bad argument
-};
-
 Text StoredSetting(const Text& key) { return ReadIniValue(SettingsPath(), kSettingsSection, key); }
 
 // A stored range bound as the draw reads it; a missing one, or one that is not a whole number
@@ -41,6 +34,8 @@ Text StepsFor(const SubmitRequest& request) {
   return NumberToText(
       DrawStepCount(StoredBound(kRandomLowKey, "0"), StoredBound(kRandomHighKey, "98800")));
 }
+
+}  // namespace
 
 Credentials FindCredentials(const SubmitRequest& request, const LineReader& readLine) {
   Credentials found;
@@ -79,6 +74,8 @@ Credentials FindCredentials(const SubmitRequest& request, const LineReader& read
   }
   return found;
 }
+
+namespace {
 
 // No reply at all, or the service was busy or failing: another try later may succeed. A
 // refusal (wrong password, bad count, too many attempts) would only be refused again.

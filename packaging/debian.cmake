@@ -62,6 +62,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/app/update-steps.desktop
 install(FILES ${debian_dir}/org.vormeth.UpdateSteps.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT update_steps EXCLUDE_FROM_ALL)
 
+# The system-wide choice of step service, an administrator's to edit (a conffile): GBK and CR LF
+# like every settings file of the program, made from its UTF-8 source.
+set(system_service_ini ${generated}/update-steps/service.ini)
+add_custom_command(OUTPUT ${system_service_ini}
+  COMMAND sh -c "iconv -f UTF-8 -t GBK '${debian_dir}/service.ini.in' | sed 's/$/\\r/' > '${system_service_ini}'"
+  DEPENDS ${debian_dir}/service.ini.in VERBATIM)
+add_custom_target(system_service_ini ALL DEPENDS ${system_service_ini})
+install(FILES ${system_service_ini} DESTINATION /etc/update-steps
+  COMPONENT update_steps EXCLUDE_FROM_ALL)
+
 # The service: its unit for the single local instance, and the certificate maker its
 # maintainer scripts call on first install.
 install(TARGETS step-service RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
@@ -91,6 +101,7 @@ set(CPACK_DEBIAN_UPDATE_STEPS_PACKAGE_SECTION utils)
 # recommends ca-certificates); the windows' Chinese texts need a CJK face.
 set(CPACK_DEBIAN_UPDATE_STEPS_PACKAGE_DEPENDS "libcurl4, ca-certificates, fonts-wqy-microhei")
 set(CPACK_DEBIAN_UPDATE_STEPS_PACKAGE_SUGGESTS step-service)
+set(CPACK_DEBIAN_UPDATE_STEPS_PACKAGE_CONTROL_EXTRA ${debian_dir}/conffiles)
 set(CPACK_DEBIAN_UPDATE_STEPS_DESCRIPTION
 "updates the daily step count of a fitness account
 A small window titled 更新运动步数: type the account, its password and a step

@@ -7,6 +7,8 @@ set(CPACK_MODULE_PATH ${CMAKE_CURRENT_SOURCE_DIR}/windows)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY update-steps)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY update-steps)
 set(CPACK_NSIS_DISPLAY_NAME 更新运动步数)
+# The address the installer's page starts from.
+set(CPACK_NSIS_STEP_SERVICE_HOST ${STEP_SERVICE_HOST})
 set(CPACK_NSIS_PROGRAM_ICON ${CMAKE_BINARY_DIR}/app/update-steps.ico)
 # The script is UTF-8 (the shortcut's name is Chinese).
 set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS -INPUTCHARSET UTF8)

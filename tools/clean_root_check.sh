@@ -106,20 +106,22 @@ echo "Removing the packages"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q update-steps step-service \
   >"$root/tmp/apt.log" || { cat "$root/tmp/apt.log"; fail "apt-get remove failed"; }
 while read -r file; do
+  [ "$file" != /etc/update-steps/service.ini ] || continue  # a conffile: kept until the purge
   [ -d "$root$file" ] || [ ! -e "$root$file" ] || fail "removal left $file"
 done <<<"$installed_files"
 if [ ! -e "$root/var/lib/step-service/steps.db" ] || [ ! -e "$root/etc/step-service/ca.pem" ]; then
   fail "removal (not purge) took the service's state or certificates"
 fi
 
-# update-steps keeps nothing after removal; step-service is purged by dpkg, as apt no longer
-# knows a package that came from a file.
-[ "$(in_root dpkg-query -W -f="\${Status}" update-steps 2>/dev/null || true)" != \
-  "deinstall ok config-files" ] || fail "update-steps left files for a purge"
-in_root dpkg --purge step-service >"$root/tmp/apt.log" ||
+[ -e "$root/etc/update-steps/service.ini" ] ||
+  fail "removal (not purge) took the administrator's /etc/update-steps/service.ini"
+
+# Both are purged by dpkg, as apt no longer knows a package that came from a file.
+in_root dpkg --purge update-steps step-service >"$root/tmp/apt.log" ||
   { cat "$root/tmp/apt.log"; fail "dpkg --purge failed"; }
 if [ -e "$root/var/lib/step-service" ] || [ -e "$root/etc/step-service" ]; then
   fail "purge left the service's state or certificates"
 fi
+[ ! -e "$root/etc/update-steps" ] || fail "purge left /etc/update-steps"
 [ -z "$(in_root dpkg --audit)" ] || fail "dpkg reports half-installed packages"
 echo "Clean root: installed, submitted, removed and purged."

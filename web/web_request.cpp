@@ -74,8 +74,8 @@ ByteSet WebRequest(const Text& url, const WebRequestOptions& options) {
   ByteSet* postBytes = options.postBytes ? options.postBytes : &scratchBytes;
   Text* cookies = options.cookies;
 
-  Text headerBlock = options.normaliseHeaderNames ? NormaliseHeaders(options.extraHeaders)
-                                                  : options.extraHeaders;
+  Text headerBlock =
+      options.normaliseHeaderNames ? NormaliseHeaders(options.extraHeaders) : options.extraHeaders;
 
   // A verb outside the table is a GET in every respect: verb, body and headers.
   Verb method = options.method;
@@ -152,6 +152,7 @@ ByteSet WebRequest(const Text& url, const WebRequestOptions& options) {
   // The headers are asked for after the body, so they are the final reply's.
   ByteSet body;
   *returnedHeaders = BlankText(kHeaderBufferSize);
+  if (options.serverCertificate) QueryServerCertificate(request, options.serverCertificate);
   if (!timedOut) {
     body = ReadBody(request);
     *returnedHeaders = QueryRawHeaders(request);

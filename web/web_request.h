@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/wininet/wininet.h"
 #include "text/text.h"
 
 enum class Verb { Get, Post, Head, Put, Options, Delete, Trace, Connect };
@@ -41,6 +42,9 @@ struct WebRequestOptions {
   // Receives the internet client's error code when no whole reply came (ERROR_INTERNET_TIMEOUT
   // when the deadline passed), 0 when one did.
   std::uint32_t* failure = nullptr;
+  // Receives the end certificate a secure request's server showed, trusted or not; left alone
+  // when none was seen.
+  ServerCertificate* serverCertificate = nullptr;
 };
 
 // Sends url and returns the reply body, empty when nothing was read or the request could not be

@@ -18,6 +18,11 @@ enum class ConsoleStream { output, error };
 // own (GUI subsystem) writes to its parent's. False when it could not all be written.
 bool WriteConsoleText(ConsoleStream stream, std::string_view gbk);
 
+// Whether the characters of gbk reach the reader of the stream as themselves. Linux: a file or
+// pipe (UTF-8) always; a terminal when its locale's character set is UTF-8, else only for ASCII.
+// Windows: a file or pipe (UTF-8) always; a console when its output code page holds them.
+bool ConsoleCanShow(ConsoleStream stream, std::string_view gbk);
+
 // The longest line of standard input that is kept whole, in bytes (UTF-16 units on a Windows
 // console).
 inline constexpr std::size_t kLongestInputLine = 64 * 1024;

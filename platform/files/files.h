@@ -86,3 +86,16 @@ bool NarrowToOwner(const char* fileName);
 // with the file as it was, when nothing was written (a missing folder, a read-only file).
 bool ReadWholeFileA(const char* fileName, std::string* content);
 bool ReplaceWholeFileA(const char* fileName, std::string_view content);
+
+// Removes the file fileName; false when there was none or it could not be removed.
+bool DeleteFileA(const char* fileName);
+
+// Our own: the folder that holds what an administrator sets for every user of this computer,
+// in Windows form without a trailing backslash, into path (size bytes). Linux: /etc/update-steps
+// (Z:\etc\update-steps); Windows: the running program's own folder, where its installer puts it.
+// False, with path untouched, when it cannot be told or does not fit.
+bool GetSystemSettingsFolderA(char* path, std::uint32_t size);
+
+// Our own, for messages: fileName as its user knows such paths. Linux: the POSIX path (GBK)
+// "Z:\home\u\a.ini" stands for, "/home/u/a.ini"; Windows: as it stands.
+std::string ShownPathA(const char* fileName);

@@ -11,6 +11,7 @@ struct ShownMessage {
   Text text;
   int buttonCount = 0;
   Text buttonText;  // the first button's text
+  bool buttonHasIcon = false;
   bool hasIcon = false;
   bool modal = false;
   // The whole box, its OK button included, lies within the screen's available area.

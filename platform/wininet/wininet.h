@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 using HINTERNET = void*;
 using DWORD = std::uint32_t;
@@ -28,6 +30,9 @@ constexpr DWORD ERROR_INTERNET_CONNECTION_RESET = 12031;
 constexpr DWORD ERROR_INTERNET_SEC_CERT_DATE_INVALID = 12037;
 constexpr DWORD ERROR_INTERNET_SEC_CERT_CN_INVALID = 12038;
 constexpr DWORD ERROR_INTERNET_INVALID_CA = 12045;
+// Windows: the revocation of a certificate whose authority lists none could not be checked (how
+// an authority Windows does not know may show).
+constexpr DWORD ERROR_INTERNET_SEC_CERT_REV_FAILED = 12057;
 constexpr DWORD ERROR_HTTP_INVALID_SERVER_RESPONSE = 12152;
 constexpr DWORD ERROR_HTTP_REDIRECT_FAILED = 12156;
 constexpr DWORD ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157;
@@ -108,3 +113,21 @@ bool HttpQueryInfoA(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* len
 
 // Frees a handle, ending a request still running on it; false when it is not an open handle.
 bool InternetCloseHandle(HINTERNET handle);
+
+// Our own, as WinINet leaves this to the user's certificate stores: the certificate authority
+// that secure requests started from now on trust besides the system's, process-wide. pem: the
+// certificates of a PEM text (an empty text: none); nullopt: the one the program was built with
+// (STEP_SERVICE_CA; the packaged Linux program the step-service package's), which is also what
+// holds until the first call. Text that holds no certificate adds none.
+void TrustServiceAuthority(const std::optional<std::string>& pem);
+
+// The end certificate the server of a secure request showed, trusted or not.
+struct ServerCertificate {
+  std::string subject;  // GBK, most specific part first: "CN=steps.example.org, O=Vormeth"
+  std::string sha256;   // SHA-256 of its DER form: "AB:01:..." (32 upper-case pairs)
+};
+
+// Our own, for telling the user what was refused: the certificate the server of request showed
+// in its last handshake, also when it was not trusted. False when none was seen (no connection,
+// a plain http request).
+bool QueryServerCertificate(HINTERNET request, ServerCertificate* certificate);

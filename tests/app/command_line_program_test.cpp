@@ -22,6 +22,7 @@
 #include "tests/support/change_under_way.h"
 #include "tests/support/private_loopback.h"
 #include "tests/support/service_on_port.h"
+#include "tests/support/test_authority.h"
 #include "tests/support/throwaway_home.h"
 
 namespace {
@@ -279,6 +280,41 @@ TEST(CommandLineProgram, AnAddWaitsForAnotherProgramsChange) {
 // (the range): programs doing that at once lose neither change, and the account and the password
 // stay a pair. Against the step service on the program's built-in port, on a loopback of the
 // test's own.
+// The service chosen with --service is the one every later start of the program talks to; the
+// built-in port has nothing behind it in this loopback.
+TEST(CommandLineProgram, TheChosenServiceHoldsForTheNextStart) {
+  PrivateLoopback loopback;
+  if (!loopback.why().empty()) GTEST_SKIP() << loopback.why();
+  ThrowawayHome home;
+  const std::string database = home.path() + "/steps.db";
+  const std::string add = "printf 'pw\\n' | " STEP_SERVICE_PROGRAM " account add runner --db " +
+                          database + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(add.c_str()), 0);
+  const test_support::TestAuthority& authority = test_support::TestAuthority::Shared();
+  constexpr int kPort = 9444;  // this loopback's own
+  StepServiceOnPort service(STEP_SERVICE_PROGRAM, kPort, database,
+                            fs::path(authority.caFile()).parent_path().string());
+  ASSERT_TRUE(service.ready());
+  const std::string address = "https://127.0.0.1:" + std::to_string(kPort);
+
+  ProgramRun chosen = RunProgram(home, {"--service", address, "--trust", authority.caFile()});
+  EXPECT_EQ(chosen.status, 0) << chosen.err;
+  ProgramRun sent = RunProgram(
+      home, {"--submit", "--account", "runner", "--password-stdin", "--steps", "777"}, "pw\n");
+  EXPECT_EQ(sent.status, 0) << sent.err;
+  EXPECT_EQ(sent.out, "数据提交成功\n");
+  // A pipe takes UTF-8: the bar in blocks.
+  ProgramRun history = RunProgram(home, {"--history"});
+  EXPECT_EQ(history.status, 0) << history.err;
+  EXPECT_NE(history.out.find("    777  ██████████████████████████████\n"), std::string::npos)
+      << history.out;
+
+  ASSERT_EQ(RunProgram(home, {"--service", "default"}).status, 0);
+  ProgramRun builtIn = RunProgram(home, {"--submit"});
+  EXPECT_EQ(builtIn.status, 1);
+  EXPECT_EQ(builtIn.err, "无法连接步数服务（" STEP_SERVICE_HOST "），请检查网络后再试。\n");
+}
+
 TEST(CommandLineProgram, SubmissionsAtOnceKeepUserIniWholeAndPaired) {
   const std::string host = STEP_SERVICE_HOST;
   if (std::string(LOCAL_TLS_DIR).empty() || host.rfind("127.0.0.1:", 0) != 0) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 
 #include "app/app_testing.h"
 #include "app/data_directory.h"
+#include "app/service_setting.h"
 #include "platform/codepage/codepage.h"
 #include "submit/password_scramble.h"
 #include "submit/step_service.h"
@@ -49,6 +51,8 @@ class CommandLine : public testing::Test {
     DataDirectory = WindowsForm(folder);
   }
   void TearDown() override {
+    UseBuiltInStepService();
+    SetSystemSettingsFolderForTests(std::nullopt);
     DataDirectory.clear();
     std::error_code ignored;
     fs::remove_all(folder, ignored);
@@ -277,7 +281,9 @@ TEST_F(CommandLine, BadArgumentsGiveStatusTwoAndSayWhat) {
       {{"--submit", "now"}, "多余的参数“now”。"},
       {{"--submit", "--submit"}, "选项“--submit”给出了不止一次。"},
       {{"--submit", "--accounts", "list"}, "“--submit”与“--accounts”不能同时使用。"},
-      {{"--steps", "5"}, "没有给出要做的事：--submit、--accounts、--schedule 或 --unschedule。"},
+      {{"--steps", "5"},
+       "没有给出要做的事：--submit、--accounts、--schedule、--unschedule、--service 或 "
+       "--history。"},
       {{"--submit", "--steps"}, "选项“--steps”后面缺少值。"},
       {{"--submit", "--steps", "--all"}, "选项“--steps”后面缺少值。"},
       {{"--submit", "--steps", "-5"}, "--steps 后面须是0到98800之间的整数，例如 --steps 8000。"},
@@ -303,6 +309,16 @@ TEST_F(CommandLine, BadArgumentsGiveStatusTwoAndSayWhat) {
       {{"--schedule", "7:5"}, "时间“7:5”须写成“时:分”（24小时制），例如 07:30。"},
       {{"--schedule", "--all"}, "--range 与 --all 要和时间一起给出，例如 --schedule 07:30 --all。"},
       {{"--unschedule", "--all"}, "选项“--all”不能与“--unschedule”一起使用。"},
+      {{"--service", "https://a", "https://b"}, "多余的参数“https://b”。"},
+      {{"--service", "--trust", "ca.pem"},
+       "--trust 要和服务的地址一起给出，例如 --service https://steps.example.org --trust ca.pem。"},
+      {{"--service", "default", "--trust", "ca.pem"},
+       "--trust 要和服务的地址一起给出，例如 --service https://steps.example.org --trust ca.pem。"},
+      {{"--service", "--steps", "5"}, "选项“--steps”不能与“--service”一起使用。"},
+      {{"--history", "--days", "0"}, "--days 后面须是1到366之间的整数，例如 --days 30。"},
+      {{"--history", "--days", "367"}, "--days 后面须是1到366之间的整数，例如 --days 30。"},
+      {{"--history", "--all"}, "选项“--all”不能与“--history”一起使用。"},
+      {{"--submit", "--json"}, "选项“--json”不能与“--submit”一起使用。"},
   };
   for (const auto& c : cases) {
     CommandResult result = Run(c.arguments);
@@ -311,6 +327,205 @@ TEST_F(CommandLine, BadArgumentsGiveStatusTwoAndSayWhat) {
     EXPECT_EQ(result.errors, "update-steps: " + c.problem + "\n用法见 update-steps --help。\n");
   }
   EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// What --service says of a service it did not store: the reason, then that nothing changed.
+void ExpectRefused(const CommandResult& result, int status, const Text& reason, const char* what) {
+  EXPECT_EQ(result.status, status) << what;
+  EXPECT_EQ(result.output, "") << what;
+  EXPECT_TRUE(TextStartsWith(result.errors, reason)) << what << ": " << result.errors;
+  EXPECT_TRUE(result.errors.ends_with("没有更改设置。\n")) << what << ": " << result.errors;
+}
+
+TEST_F(CommandLine, ServiceIsStoredOnlyOnceItAnswersOverVerifiedTls) {
+  StepServiceForTests::Second second;
+  std::string missing;
+  if (!service->StartSecond(&second, &missing)) GTEST_SKIP() << missing;
+  const Text address = "https://" + second.host;
+  const Text untrusted =
+      "步数服务（" + second.host + "）的证书不受信任：签发它的证书机构不受信任。\n";
+  Put("key.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
+  const struct {
+    const char* what;
+    TextArray arguments;
+    int status;
+    Text reason;
+  } refusals[] = {
+      {"plain http",
+       {"--service", "http://" + second.host},
+       2,
+       "地址“http://" + second.host +
+           "”不可用：只能使用 https:// 地址：步数和密码不能不加密地发送。\n"},
+      {"a path", {"--service", address + "/api"}, 2, "地址“" + address + "/api”不可用：地址只能"},
+      {"a bad port", {"--service", "https://127.0.0.1:65536"}, 2, "地址“https://127.0.0.1:65536”"},
+      {"nothing listens",
+       {"--service", "https://127.0.0.1:1"},
+       1,
+       "无法连接步数服务（127.0.0.1:1），请检查网络后再试。\n"},
+      {"its authority unknown", {"--service", address}, 1, untrusted},
+      {"another authority", {"--service", address, "--trust", second.otherAuthority}, 1, untrusted},
+      {"no certificate in the file",
+       {"--service", address, "--trust", WindowsForm(folder / "key.pem")},
+       2,
+       "文件 " + WindowsForm(folder / "key.pem") + " 中没有 PEM 格式的证书。\n"},
+  };
+  for (const auto& c : refusals) {
+    const CommandResult result = Run(c.arguments);
+    ExpectRefused(result, c.status, c.reason, c.what);
+    if (c.reason == untrusted) {
+      // The certificate the service showed, for the user to compare with its administrator's.
+      const Text& shown = result.errors;
+      const std::size_t subject = shown.find("  证书主题：CN=");
+      const std::size_t print = shown.find("\n  SHA-256 指纹：");
+      ASSERT_NE(subject, Text::npos) << shown;
+      ASSERT_NE(print, Text::npos) << shown;
+      const Text sha256 = shown.substr(print + 17, 95);
+      EXPECT_EQ(sha256.size(), 95u) << shown;
+      for (std::size_t i = 0; i < sha256.size(); ++i) {
+        EXPECT_TRUE(i % 3 == 2 ? sha256[i] == ':'
+                               : std::isxdigit(sha256[i]) && !std::islower(sha256[i]))
+            << shown;
+      }
+      EXPECT_NE(shown.find("--trust"), Text::npos) << shown;
+    }
+  }
+  fs::remove(folder / "key.pem");
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_EQ(Run({"--service"}).output,
+            "步数服务：https://" + StepServiceHost() + "\n来自：程序内置的默认设置\n");
+
+  // With its authority: stored, the certificate copied, and in force at once.
+  const CommandResult stored = Run({"--service", address, "--trust", second.authorityFile});
+  EXPECT_EQ(stored.status, 0) << stored.errors;
+  EXPECT_TRUE(TextStartsWith(stored.output, "已改用步数服务 " + address + "，保存在 "))
+      << stored.output;
+  EXPECT_EQ(Bytes("service.ini"), "[步数服务]\r\n地址=" + address + "\r\n证书=service.pem\r\n");
+  std::ifstream authority(second.authorityFile.c_str(), std::ios::binary);
+  EXPECT_EQ(Bytes("service.pem"), std::string(std::istreambuf_iterator<char>(authority), {}));
+#ifndef _WIN32
+  for (const char* name : {"service.ini", "service.pem"}) {
+    EXPECT_EQ(fs::status(folder / name).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << name;
+  }
+#endif
+  const Text shown = Run({"--service"}).output;
+  EXPECT_TRUE(TextStartsWith(shown, "步数服务：" + address + "\n来自：本用户的设置 ")) << shown;
+  EXPECT_NE(shown.find("另外信任的证书机构："), Text::npos) << shown;
+
+  const Text account = service->account();
+  const TextArray sendAs = {"--account", account, "--password-stdin"};
+  auto withAccount = [&sendAs](TextArray arguments) {
+    arguments.insert(arguments.end(), sendAs.begin(), sendAs.end());
+    return arguments;
+  };
+  ASSERT_EQ(Run(withAccount({"--submit", "--steps", "24680"}), service->password()).output,
+            "数据提交成功\n");
+  EXPECT_NE(Run(withAccount({"--history", "--json"}), service->password())
+                .output.find("\"steps\":24680}"),
+            Text::npos);
+
+  // Back to the built-in service: its files gone, its authority trusted again.
+  const CommandResult returned = Run({"--service", "default"});
+  EXPECT_EQ(returned.status, 0) << returned.errors;
+  EXPECT_EQ(returned.output, "已删除本用户的设置，现在使用步数服务 https://" + StepServiceHost() +
+                                 "（程序内置的默认设置）。\n");
+  EXPECT_FALSE(fs::exists(folder / "service.ini"));
+  EXPECT_FALSE(fs::exists(folder / "service.pem"));
+  const CommandResult primary = Run(withAccount({"--history", "--json"}), service->password());
+  EXPECT_EQ(primary.status, 0) << primary.errors;
+  EXPECT_EQ(primary.output.find("24680"), Text::npos) << primary.output;
+}
+
+// As the program does at its start: the user's service.ini, else the system-wide one, else the
+// built-in service.
+TEST_F(CommandLine, SystemWideServiceHoldsWhereTheUserChoseNone) {
+  StepServiceForTests::Second second;
+  std::string missing;
+  if (!service->StartSecond(&second, &missing)) GTEST_SKIP() << missing;
+  const fs::path system = folder / "system";
+  fs::create_directories(system);
+  std::ifstream authority(second.authorityFile.c_str(), std::ios::binary);
+  std::ofstream(system / "ca.pem", std::ios::binary) << authority.rdbuf();
+  std::ofstream(system / "service.ini", std::ios::binary)
+      << "[步数服务]\r\n地址=https://" + second.host + "\r\n证书=ca.pem\r\n";
+  SetSystemSettingsFolderForTests(WindowsForm(system));
+
+  const Text shown = Run({"--service"}).output;
+  EXPECT_TRUE(
+      TextStartsWith(shown, "步数服务：https://" + second.host + "\n来自：本机所有用户的设置 "))
+      << shown;
+  UseService(ServiceInForce());
+  const TextArray send = {"--submit", "--account", service->account(), "--password-stdin"};
+  EXPECT_EQ(Run(send, service->password()).output, "数据提交成功\n");
+
+  Put("service.ini", "[步数服务]\r\n地址=https://127.0.0.1:1\r\n");
+  EXPECT_TRUE(TextStartsWith(Run({"--service"}).output,
+                             "步数服务：https://127.0.0.1:1\n来自：本用户的设置 "));
+  UseService(ServiceInForce());
+  EXPECT_EQ(Run(send, service->password()).errors,
+            "无法连接步数服务（127.0.0.1:1），请检查网络后再试。\n");
+
+  // A file that cannot be used is passed over, and --service says so.
+  Put("service.ini", "[步数服务]\r\n地址=http://127.0.0.1:1\r\n");
+  const CommandResult passed = Run({"--service"});
+  EXPECT_TRUE(TextStartsWith(passed.output, "步数服务：https://" + second.host)) << passed.output;
+  EXPECT_NE(passed.errors.find("已忽略："), Text::npos) << passed.errors;
+}
+
+TEST_F(CommandLine, HistoryShowsTheRecordedDaysOldestFirstWithTheirBars) {
+  const Text account = service->account() + "-2";
+  const TextArray history = {"--history", "--account", account, "--password-stdin"};
+  const bool pastDays =
+      service->RecordPastDay(account, 9, 3000) && service->RecordPastDay(account, 5, 12000);
+  ASSERT_EQ(Run({"--submit", "--account", account, "--password-stdin", "--steps", "6000"},
+                service->password())
+                .status,
+            0);
+  const CommandResult shown = Run(history, service->password());
+  EXPECT_EQ(shown.status, 0) << shown.errors;
+  EXPECT_EQ(shown.errors, "");
+  // In process standard output is no terminal: the blocks are shown.
+  const Text block = "█";
+  auto bar = [&block](int blocks) {
+    Text bar;
+    for (int i = 0; i < blocks; ++i) bar += block;
+    return bar;
+  };
+  TextArray lines;
+  for (std::size_t at = 0, end; (end = shown.output.find('\n', at)) != Text::npos; at = end + 1) {
+    lines.push_back(shown.output.substr(at, end - at));
+  }
+  if (pastDays) {
+    ASSERT_EQ(lines.size(), 4u) << shown.output;
+    EXPECT_TRUE(lines[0].ends_with("   3000  " + bar(8))) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with("  12000  " + bar(30))) << lines[1];
+    EXPECT_LT(lines[0], lines[1]);
+    EXPECT_LT(lines[1], lines[2]);
+    EXPECT_TRUE(lines[2].ends_with("   6000  " + bar(15))) << lines[2];
+    EXPECT_EQ(lines[3], "共 3 天有记录，合计 21000 步，平均每天 7000 步。");
+  } else {
+    ASSERT_EQ(lines.size(), 2u) << shown.output;
+    EXPECT_TRUE(lines[0].ends_with("   6000  " + bar(30))) << lines[0];
+    EXPECT_EQ(lines[1], "共 1 天有记录，合计 6000 步，平均每天 6000 步。");
+  }
+
+  TextArray json = history;
+  json.push_back("--json");
+  const CommandResult raw = Run(json, service->password());
+  EXPECT_EQ(raw.status, 0);
+  EXPECT_TRUE(TextStartsWith(raw.output, "{\"code\":0,\"days\":[{\"date\":\"")) << raw.output;
+
+  // No account to sign in with; a wrong password.
+  fs::remove(folder / "user.ini");  // the account the submission remembered
+  const CommandResult none = Run({"--history"});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.output, "");
+  EXPECT_TRUE(TextStartsWith(none.errors, "没有保存的帐号：")) << none.errors;
+  const CommandResult refused =
+      Run({"--history", "--account", service->account() + "-3", "--password-stdin"}, "wrong");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.errors, "帐号或密码错误\n");
 }
 
 TEST_F(CommandLine, HelpDescribesEveryOptionAndWinsOverTheRest) {
@@ -322,7 +537,8 @@ TEST_F(CommandLine, HelpDescribesEveryOptionAndWinsOverTheRest) {
     for (const char* option :
          {"--submit", "--account ", "--password-stdin", "--steps", "--range", "--all",
           "--scheduled", "--accounts add", "--accounts list", "--accounts remove",
-          "--schedule 时:分", "--unschedule", "--version"}) {
+          "--schedule 时:分", "--unschedule", "--service https://", "--service default", "--trust",
+          "--history", "--days", "--json", "--version"}) {
       EXPECT_NE(help.output.find(option), Text::npos) << option;
     }
   }

@@ -10,6 +10,8 @@
 
 class StepServiceForTests {
  public:
+  struct Running;  // a service the suite started (Linux)
+
   // Starts or finds the service and aims the submission flow at it; false (with a reason) when
   // there is none to be had.
   bool Start(std::string* reason);
@@ -24,9 +26,23 @@ class StepServiceForTests {
   // The records of account ("YYYY-MM-DD\tSTEPS\t..." lines); empty where they cannot be read.
   std::string Records(const Text& account) const;
 
+  // Records steps for account on the day daysAgo days before today (UTC) straight into the
+  // service's store, as if submitted then; false where the store cannot be reached (Windows).
+  bool RecordPastDay(const Text& account, int daysAgo, int steps) const;
+
+  // A second service with the same accounts, on another loopback port, whose certificate comes
+  // from an authority of its own. Linux: started by the first call; Windows: the leg's "foreign".
+  struct Second {
+    Text host;            // "127.0.0.1:PORT"
+    Text authorityFile;   // its authority's certificate, a path the program takes
+    Text otherAuthority;  // another authority's certificate, which did not issue it
+  };
+  // False (with a reason) when there is none to be had.
+  bool StartSecond(Second* second, std::string* reason);
+
  private:
-  struct Running;
   std::shared_ptr<Running> running_;
+  std::shared_ptr<Running> second_;
   Text host_;
   Text account_;
   Text password_;

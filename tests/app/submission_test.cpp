@@ -6,15 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
+#include "app/service_setting.h"
 #include "forms/forms.h"
 #include "platform/wininet/wininet_testing.h"
 #include "submit/password_scramble.h"
+#include "submit/step_service.h"
 #include "submit/submit_testing.h"
-#include "tests/service/service_process.h"
 #include "tests/app/window_fixture.h"
+#include "tests/service/service_process.h"
 #include "tests/support/capture_server.h"
 
 namespace {
@@ -40,6 +44,7 @@ class Submission : public WindowFixture {
   }
   void TearDown() override {
     WindowFixture::TearDown();
+    UseBuiltInStepService();
     SetSubmitTestSettings({});
   }
 
@@ -96,6 +101,22 @@ TEST_F(Submission, AcceptedStepsAreRecordedAndTheAccountRemembered) {
   StartMainWindow();
   EXPECT_EQ(Box("编辑框_帐号"), "runner");
   EXPECT_EQ(Box("编辑框_密码"), "secret");
+}
+
+// The window talks to the service the user chose (service.ini and its authority beside user.ini),
+// as the program aims it at its start; the built-in address has nothing behind it here.
+TEST_F(Submission, TheChosenServiceIsTheWindowsToo) {
+  SetSubmitTestSettings({.host = "127.0.0.1:1"});
+  WriteSettingsFile("");
+  std::filesystem::copy_file(LOCAL_TLS_DIR "/ca.pem", SettingsFolder() + "/service.pem");
+  std::ofstream(SettingsFolder() + "/service.ini", std::ios::binary)
+      << IniLines({"[步数服务]"}) + G("地址=https://127.0.0.1:") +
+             std::to_string(service_->port()) + "\r\n" + IniLines({"证书=service.pem"});
+  UseService(ServiceInForce());
+  StartMainWindow();
+  Submit("runner", "secret", "13131");
+  ExpectOneBox(G(kSubmitted));
+  EXPECT_NE(RecordedSteps("runner").find("\t13131\t"), std::string::npos);
 }
 
 TEST_F(Submission, RefusalsShowTheServiceMessageAndChangeNothing) {
@@ -257,7 +278,8 @@ TEST_F(Submission, ClosingMainWindowEndsTheRequest) {
     const char* how;
     std::function<void()> close;
   } cases[] = {
-      {"close button", [] { QTest::mouseClick(ControlWidget("MainWindow", "图形按钮_关闭"), Qt::LeftButton); }},
+      {"close button",
+       [] { QTest::mouseClick(ControlWidget("MainWindow", "图形按钮_关闭"), Qt::LeftButton); }},
       {"Esc", [] { QTest::keyClick(WindowWidget("MainWindow"), Qt::Key_Escape); }},
   };
   for (const auto& c : cases) {

@@ -4,7 +4,10 @@
 # (/S) for the prefix's user, checks the program, its icon and the Start-menu shortcut
 # 更新运动步数, starts the installed program (a screenshot of its window in
 # BUILD_DIR/screenshots/installed.png), uninstalls silently and checks that everything it
-# installed is gone while the user's settings (Documents\Vormeth\user.ini) stay.
+# installed is gone while the user's settings (Documents\Vormeth\user.ini) stay. The silent
+# install is given /SERVICE= and /TRUST= for the session's "foreign" step service: the installed
+# program submits there. The interactive install shows the page of the service's address
+# (BUILD_DIR/screenshots/installer_service_page.png).
 # Usage: tests/packaging/windows_installer_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -34,7 +37,10 @@ uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\update-s
 mkdir -p "$(dirname "$settings")"
 printf '[用户信息]\r\n帐号=installer-test\r\n' | iconv -f UTF-8 -t GBK >"$settings"
 
-$wine "$installer" /S || fail "the silent install failed"
+: "${STEP_SERVICE_FOREIGN_PORT:?}" "${STEP_SERVICE_FOREIGN_CA:?}" "${STEP_SERVICE_GUI_DB:?}"
+foreign=https://127.0.0.1:$STEP_SERVICE_FOREIGN_PORT
+$wine "$installer" /S "/SERVICE=$foreign" "/TRUST=$STEP_SERVICE_FOREIGN_CA" ||
+  fail "the silent install failed"
 [ -f "$programs/update-steps.exe" ] || fail "no $programs/update-steps.exe"
 [ -f "$programs/uninstall.exe" ] || fail "no uninstaller"
 [ -f "$shortcut" ] || fail "no Start-menu shortcut $shortcut"
@@ -44,6 +50,19 @@ strings -a -el "$shortcut" | grep -q 'update-steps\.exe' ||
 x86_64-w64-mingw32-objdump -x "$programs/update-steps.exe" | grep -q 'Entry: ID: 0x00000e' ||
   fail "the installed program has no icon"
 $wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "no entry among the installed programs"
+
+# The service of /SERVICE= and /TRUST= beside the program, for every user: the program uses it.
+[ "$(iconv -f GBK -t UTF-8 "$programs/service.ini")" = \
+  "$(printf '[步数服务]\r\n地址=%s\r\n证书=service.pem\r' "$foreign")" ] ||
+  fail "service.ini beside the program is not the one of /SERVICE= and /TRUST="
+cmp -s "$programs/service.pem" "$(unix_path "$STEP_SERVICE_FOREIGN_CA")" ||
+  fail "service.pem is not the certificate of /TRUST="
+printf '%s\n' "$STEP_SERVICE_TEST_PASSWORD" |
+  $wine "$programs/update-steps.exe" --submit --account "$STEP_SERVICE_TEST_ACCOUNT" \
+    --password-stdin --steps 24642 >/dev/null 2>&1 || fail "the installed program's --submit failed"
+"$LINUX_BUILD_DIR/bin/step-service" steps "$STEP_SERVICE_TEST_ACCOUNT" \
+  --db "$(dirname "$STEP_SERVICE_GUI_DB")/foreign.db" | grep -q $'\t24642\t' ||
+  fail "the installed program did not submit to the service of /SERVICE="
 
 # The installed program starts and shows its main window; Esc closes it, which ends it.
 # shellcheck source=tools/lib/window_driving.sh
@@ -72,4 +91,15 @@ done
 [ ! -e "$shortcut" ] || fail "the uninstaller left the shortcut"
 ! $wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstaller left its registry entry"
 [ "$(md5sum <"$settings")" = "$settings_sum" ] || fail "the uninstaller touched user.ini"
-echo "Installer: installed, started, uninstalled; user.ini kept."
+
+# The interactive install: the page of the service's address follows the folder's.
+$wine "$installer" &
+setup=$!
+window=$(wait_for_window "$setup" '更新运动步数.*' 60)
+[ -n "$window" ] || { kill "$setup"; fail "the installer showed no window"; }
+press_key_in "$window" 20 20 Return
+sleep 1
+save_window_image "$window" "$build/screenshots/installer_service_page.png"
+kill "$setup" 2>/dev/null || true
+wait "$setup" 2>/dev/null || true
+echo "Installer: installed with a service of its own, started, uninstalled; user.ini kept."

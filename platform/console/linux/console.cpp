@@ -1,11 +1,15 @@
 // Linux: arguments and terminals speak UTF-8.
 #include "platform/console/console.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "platform/codepage/codepage.h"
 
@@ -74,6 +78,16 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv, char32_t* l
 bool WriteConsoleText(ConsoleStream stream, std::string_view gbk) {
   return WriteAll(stream == ConsoleStream::output ? STDOUT_FILENO : STDERR_FILENO,
                   Utf8FromGbk(gbk));
+}
+
+bool ConsoleCanShow(ConsoleStream stream, std::string_view gbk) {
+  if (!isatty(stream == ConsoleStream::output ? STDOUT_FILENO : STDERR_FILENO)) return true;
+  // The locale the environment names, without making it the program's own.
+  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  const bool utf8 = locale && std::strcmp(nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
+  if (locale) freelocale(locale);
+  return utf8 || std::all_of(gbk.begin(), gbk.end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 InputLine ReadHiddenLine(std::string_view gbkPrompt) {

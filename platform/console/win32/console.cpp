@@ -115,6 +115,23 @@ bool WriteConsoleText(ConsoleStream stream, std::string_view gbk) {
   return WriteBytes(handle, Utf8FromGbk(gbk));
 }
 
+bool ConsoleCanShow(ConsoleStream stream, std::string_view gbk) {
+  HANDLE handle =
+      StandardHandle(stream == ConsoleStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (!handle || !IsConsole(handle)) return true;
+  const UINT codePage = GetConsoleOutputCP();
+  if (codePage == CP_UTF8) return true;
+  const std::u16string text = Utf16FromGbk(gbk);
+  if (text.empty()) return true;
+  const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+  const int units = static_cast<int>(text.size());
+  std::string bytes(4 * text.size(), '\0');
+  BOOL usedDefault = FALSE;
+  return WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide, units, bytes.data(),
+                             static_cast<int>(bytes.size()), nullptr, &usedDefault) > 0 &&
+         !usedDefault;
+}
+
 InputLine ReadHiddenLine(std::string_view gbkPrompt) {
   InputLine line;
   HANDLE input = StandardHandle(STD_INPUT_HANDLE);

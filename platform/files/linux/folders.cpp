@@ -3,6 +3,7 @@
 #include "platform/files/linux/paths.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <mutex>
@@ -60,4 +61,23 @@ FindHandle FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* found) {
 bool FindClose(FindHandle search) {
   std::lock_guard lock(searchesMutex);
   return liveSearches.erase(search) != 0;
+}
+
+bool DeleteFileA(const char* fileName) {
+  if (fileName == nullptr) return false;
+  std::optional<std::string> posix = PosixPath(fileName);
+  return posix && unlink(posix->c_str()) == 0;
+}
+
+bool GetSystemSettingsFolderA(char* path, std::uint32_t size) {
+  static constexpr char kFolder[] = "Z:\\etc\\update-steps";
+  if (path == nullptr || size < sizeof kFolder) return false;
+  std::memcpy(path, kFolder, sizeof kFolder);
+  return true;
+}
+
+std::string ShownPathA(const char* fileName) {
+  if (fileName == nullptr) return {};
+  std::optional<std::string> posix = PosixPath(fileName);
+  return posix ? GbkFromUtf8(*posix) : fileName;
 }

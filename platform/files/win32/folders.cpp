@@ -32,3 +32,19 @@ FindHandle FindFirstFileA(const char* fileName, WIN32_FIND_DATAA* found) {
 }
 
 bool FindClose(FindHandle search) { return WideFindClose(search); }
+
+bool DeleteFileA(const char* fileName) {
+  return fileName != nullptr && *fileName != '\0' && WideDeleteFile(WidePath(fileName));
+}
+
+bool GetSystemSettingsFolderA(char* path, std::uint32_t size) {
+  std::optional<std::u16string> folder = WideProgramFolder();
+  if (path == nullptr || !folder) return false;
+  char32_t lacking = 0;
+  std::string gbk = GbkFromUtf16(*folder, &lacking);
+  if (lacking != 0 || gbk.size() >= size) return false;
+  std::memcpy(path, gbk.c_str(), gbk.size() + 1);
+  return true;
+}
+
+std::string ShownPathA(const char* fileName) { return fileName ? fileName : ""; }

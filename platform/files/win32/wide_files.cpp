@@ -65,6 +65,22 @@ std::optional<std::u16string> WideDocumentsFolder(bool create) {
 
 bool WideCreateFolder(const std::u16string& path) { return CreateDirectoryW(Wide(path), nullptr); }
 
+bool WideDeleteFile(const std::u16string& path) { return DeleteFileW(Wide(path)); }
+
+std::optional<std::u16string> WideProgramFolder() {
+  std::vector<wchar_t> name(MAX_PATH);
+  for (;;) {
+    DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0) return std::nullopt;
+    if (length < name.size()) break;
+    name.resize(name.size() * 2);  // cut short: ask again with more room
+  }
+  std::u16string path = FromWide(name.data());
+  std::size_t separator = path.find_last_of(u"\\/");
+  if (separator == std::u16string::npos) return std::nullopt;
+  return path.substr(0, separator);
+}
+
 std::optional<WideFoundEntry> WideFindFirst(const std::u16string& path) {
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(Wide(path), &found);

@@ -13,6 +13,12 @@ std::optional<std::u16string> WideDocumentsFolder(bool create);
 // CreateDirectoryW.
 bool WideCreateFolder(const std::u16string& path);
 
+// DeleteFileW.
+bool WideDeleteFile(const std::u16string& path);
+
+// The folder of the running program (GetModuleFileNameW), without a trailing backslash.
+std::optional<std::u16string> WideProgramFolder();
+
 struct WideFoundEntry {
   std::intptr_t search = -1;  // a FindFirstFileW handle, for WideFindClose
   bool folder = false;

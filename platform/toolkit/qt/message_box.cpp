@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QIcon>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -31,7 +33,10 @@ ShownMessage ReadBack(const QDialog& box, const MessageTextView& view) {
   shown.text = FromQString(view.text());
   const QList<QAbstractButton*> buttons = box.findChildren<QAbstractButton*>();
   shown.buttonCount = static_cast<int>(buttons.size());
-  if (!buttons.isEmpty()) shown.buttonText = FromQString(buttons.first()->text());
+  if (!buttons.isEmpty()) {
+    shown.buttonText = FromQString(buttons.first()->text());
+    shown.buttonHasIcon = !buttons.first()->icon().isNull();
+  }
   for (const QLabel* label : box.findChildren<QLabel*>()) {
     if (!label->pixmap().isNull()) shown.hasIcon = true;
   }
@@ -39,6 +44,12 @@ ShownMessage ReadBack(const QDialog& box, const MessageTextView& view) {
   const QScreen* screen = box.screen();
   shown.withinScreen = screen && screen->availableGeometry().contains(box.frameGeometry());
   return shown;
+}
+
+// MessageBoxA's one button on a Windows of the user's language: 确定 on a Chinese one.
+QString OkText() {
+  return QLocale::system().language() == QLocale::Chinese ? QString::fromUtf8("确定")
+                                                          : QStringLiteral("OK");
 }
 
 }  // namespace
@@ -50,7 +61,11 @@ void ShowNativeMessage(const Text& text, const Text& caption) {
   box.setWindowModality(Qt::ApplicationModal);
   // The text is shown as it stands, never read as markup.
   auto* view = new MessageTextView(ToQString(text));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+  // A button of our own text: some styles give the standard OK button an icon, which
+  // MessageBoxA's has not.
+  auto* buttons = new QDialogButtonBox;
+  QPushButton* ok = buttons->addButton(OkText(), QDialogButtonBox::AcceptRole);
+  ok->setIcon(QIcon());
   buttons->setCenterButtons(true);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
   auto* layout = new QVBoxLayout(&box);
@@ -70,7 +85,7 @@ void ShowNativeMessage(const Text& text, const Text& caption) {
   place.moveCenter(available.center());
   box.move(place.topLeft());
   // The OK button takes Enter and Space; the text scrolls with the keys once it has the focus.
-  buttons->button(QDialogButtonBox::Ok)->setFocus();
+  ok->setFocus();
 
   if (MessageWatcher()) {
     QTimer::singleShot(0, &box, [&box, view] {

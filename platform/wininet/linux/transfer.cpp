@@ -149,7 +149,8 @@ bool MayFollow(const std::string& from, const std::string& to, bool followToHttp
   return fromScheme == "http" && toScheme == "https" && followToHttps;
 }
 
-void SetConnection(CURL* easy, const TransferRequest& request, const std::string& agent) {
+void SetConnection(CURL* easy, const TransferRequest& request, const std::string& agent,
+                   TransferReply& reply) {
   curl().easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl().easySetopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   curl().easySetopt(easy, CURLOPT_USERAGENT, agent.c_str());
@@ -166,7 +167,7 @@ void SetConnection(CURL* easy, const TransferRequest& request, const std::string
     curl().easySetopt(easy, CURLOPT_LOW_SPEED_LIMIT, 100L);
     curl().easySetopt(easy, CURLOPT_LOW_SPEED_TIME, seconds);
   }
-  ApplyTrustedAuthorities(easy);
+  ApplyTrustedAuthorities(easy, &reply.certificate);
   if (request.useCookieStore) UseSharedCookieStore(easy);
 }
 
@@ -223,7 +224,7 @@ TransferReply PerformTransfer(const TransferRequest& request) {
   }
   std::string agent = request.agent;
   HeaderList headers = BuildHeaderList(request.headers, agent);
-  SetConnection(easy.get(), request, agent);
+  SetConnection(easy.get(), request, agent, reply);
   curl().easySetopt(easy.get(), CURLOPT_NOPROGRESS, 0L);
   curl().easySetopt(easy.get(), CURLOPT_XFERINFOFUNCTION, CheckCancelled);
   curl().easySetopt(easy.get(), CURLOPT_XFERINFODATA, &request);

@@ -227,4 +227,11 @@ bool InternetCloseHandle(HINTERNET handle) {
   return true;
 }
 
+bool QueryServerCertificate(HINTERNET requestHandle, ServerCertificate* certificate) {
+  auto request = Find<RequestHandle>(requestHandle);
+  if (!request || !certificate || request->reply.certificate.sha256.empty()) return false;
+  *certificate = request->reply.certificate;
+  return true;
+}
+
 DWORD GetLastError() { return lastError; }

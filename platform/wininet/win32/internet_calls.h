@@ -23,13 +23,16 @@ struct HttpExchange {
   std::uint32_t error = 0;  // WinINet's error code when it did not
   std::string rawHeaders;   // HTTP_QUERY_RAW_HEADERS_CRLF, as bytes; empty when none arrived
   std::string body;
+  // The end certificate the server showed, trusted or not; empty when none was seen.
+  std::u16string certificateSubject;
+  std::string certificateSha256;  // "AB:01:..."
 };
 
 // Sends the request and reads its whole reply, at most bodyLimit bytes of body. Certificates are
 // checked by WinINet against the user's authorities; a server whose chain ends in an authority
-// of our own (the build's, or one added for tests) is accepted once that chain and the host name
-// (host, as the request names it) are verified against that authority alone. connection is the
-// request's parent.
+// of our own (the step service's, or one added for tests) is accepted once that chain and the
+// host (host, as the request names it: a name or an IP address) are verified against that
+// authority alone. connection is the request's parent.
 HttpExchange SendHttpRequest(InternetHandle connection, InternetHandle request,
                              const std::u16string& host, const std::u16string& headers,
                              const std::string& body, std::size_t bodyLimit);

@@ -18,14 +18,30 @@
 namespace {
 
 std::mutex authoritiesMutex;
+std::optional<std::string> servicePem;  // nullopt: the build's
 std::vector<std::string> testPems;
 
-// The build's authority, then the tests' own.
+constexpr char kEndMarker[] = "-----END CERTIFICATE-----";
+
+// Each certificate of a PEM text as a PEM text of its own.
+std::vector<std::string> SplitPem(const std::string& pem) {
+  std::vector<std::string> certificates;
+  std::size_t start = 0;
+  for (std::size_t end; (end = pem.find(kEndMarker, start)) != std::string::npos;) {
+    end += sizeof kEndMarker - 1;
+    certificates.push_back(pem.substr(start, end - start));
+    start = end;
+  }
+  return certificates;
+}
+
+// The step service's authority (the build's unless one was set), then the tests' own.
 std::vector<std::string> AuthorityPems() {
-  std::vector<std::string> pems;
-  if (kStepServiceCaPem[0] != '\0') pems.emplace_back(kStepServiceCaPem);
   std::lock_guard lock(authoritiesMutex);
-  pems.insert(pems.end(), testPems.begin(), testPems.end());
+  std::vector<std::string> pems = SplitPem(servicePem ? *servicePem : kStepServiceCaPem);
+  for (const std::string& pem : testPems) {
+    for (std::string& certificate : SplitPem(pem)) pems.push_back(std::move(certificate));
+  }
   return pems;
 }
 
@@ -161,6 +177,11 @@ bool ChainEndsInOwnAuthority(PCCERT_CHAIN_CONTEXT chain, const std::u16string& h
     if (ChainsUpTo(pem, server, host)) return true;
   }
   return false;
+}
+
+void TrustServiceAuthority(const std::optional<std::string>& pem) {
+  std::lock_guard lock(authoritiesMutex);
+  servicePem = pem;
 }
 
 void SetWininetTestSettings(const WininetTestSettings& settings) {

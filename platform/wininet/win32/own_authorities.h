@@ -1,6 +1,6 @@
-// The certificate authorities we trust ourselves, besides the user's: the one the build names
-// (STEP_SERVICE_CA, carried inside the program) and any added for tests. They never enter the
-// user's certificate stores.
+// The certificate authorities we trust ourselves, besides the user's: the step service's (by
+// default the one the build names, STEP_SERVICE_CA, carried inside the program) and any added
+// for tests. They never enter the user's certificate stores.
 #pragma once
 
 #include <windows.h>

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/blocking/blocking.h"
-#include "platform/wininet/buffered_reply.h"
 #include "platform/codepage/codepage.h"
+#include "platform/wininet/buffered_reply.h"
 #include "platform/wininet/win32/internet_calls.h"
 
 namespace {
@@ -191,6 +191,14 @@ bool InternetCloseHandle(HINTERNET handle) {
   // A request cancelled while it ran has its WinINet handle closed already.
   if (request && request->closed.exchange(true)) return true;
   return CloseInternetHandle(handle);
+}
+
+bool QueryServerCertificate(HINTERNET requestHandle, ServerCertificate* certificate) {
+  auto request = FindRequest(requestHandle);
+  if (!request || !certificate || request->reply.certificateSha256.empty()) return false;
+  certificate->subject = GbkFromUtf16(request->reply.certificateSubject);
+  certificate->sha256 = request->reply.certificateSha256;
+  return true;
 }
 
 DWORD GetLastError() { return lastError; }

@@ -6,7 +6,8 @@
 # user.ini; a wrong password ends with 1 and records nothing; --schedule reports what Wine's Task
 # Scheduler did not keep; a bad argument ends with 2 and says why on standard error; --version
 # answers; text GBK cannot hold and an overlong password are refused with 2; adds at once keep
-# every account.
+# every account. The service is named by its IP address, as the default build names it. A service
+# chosen with --service (another port, another authority) is the next start's.
 # Usage: wine_command_line_test.sh UPDATE_STEPS_AIMED_EXE
 set -uo pipefail
 exe=$1
@@ -14,7 +15,7 @@ here=$(dirname "$0")
 # shellcheck source=tests/support/win32/wine_test_env.sh
 source "$here/../../support/win32/wine_test_env.sh"
 : "${STEP_SERVICE_GUI_PORT:?}" "${STEP_SERVICE_GUI_DB:?}" "${STEP_SERVICE_TEST_ACCOUNT:?}"
-: "${STEP_SERVICE_TEST_PASSWORD:?}"
+: "${STEP_SERVICE_TEST_PASSWORD:?}" "${STEP_SERVICE_FOREIGN_PORT:?}" "${STEP_SERVICE_FOREIGN_CA:?}"
 account=$STEP_SERVICE_TEST_ACCOUNT password=$STEP_SERVICE_TEST_PASSWORD
 documents=$(wine_documents) || exit 1
 settings=$documents/Vormeth/user.ini
@@ -38,8 +39,8 @@ run() {  # INPUT ARGUMENT...
   status=$?
 }
 says() { [ "$(cat "$1")" = "$2" ]; }
-recorded() { "$LINUX_BUILD_DIR/bin/step-service" steps "$account" --db "$STEP_SERVICE_GUI_DB"; }
-today_steps() { recorded | sed -n "s/^$(date +%F)\t\([0-9]*\).*/\1/p"; }
+recorded() { "$LINUX_BUILD_DIR/bin/step-service" steps "$account" --db "${1:-$STEP_SERVICE_GUI_DB}"; }
+today_steps() { recorded "$@" | sed -n "s/^$(date +%F)\t\([0-9]*\).*/\1/p"; }
 
 run "$password" --submit --account "$account" --password-stdin --steps 23456
 check "--submit ends with 0 (status $status)" test "$status" = 0
@@ -48,6 +49,20 @@ check "the service records 23456 for today" test "$(today_steps)" = 23456
 check "user.ini remembers the account" grep -q "^帐号=$account"$'\r'"\$" \
   <(iconv -f GBK -t UTF-8 "$settings")
 cp "$settings" "$scratch/accepted.ini"
+
+foreign=https://127.0.0.1:$STEP_SERVICE_FOREIGN_PORT
+run "" --service "$foreign"
+check "--service refuses an authority it does not trust (status $status)" test "$status" = 1
+check "the refusal shows the certificate's fingerprint" grep -q "SHA-256 指纹：" "$scratch/err"
+check "nothing is stored" test ! -e "$documents/Vormeth/service.ini"
+run "" --service "$foreign" --trust "$STEP_SERVICE_FOREIGN_CA"
+check "--service with its authority ends with 0 (status $status)" test "$status" = 0
+run "$password" --submit --account "$account" --password-stdin --steps 13579
+check "the next --submit reaches the chosen service" \
+  test "$(today_steps "$(dirname "$STEP_SERVICE_GUI_DB")/foreign.db")" = 13579
+run "" --service default
+check "--service default ends with 0 (status $status)" test "$status" = 0
+check "--service default removes the choice" test ! -e "$documents/Vormeth/service.ini"
 
 recorded >"$scratch/recorded_before"
 run "wrong-$password" --submit --account "$account" --password-stdin --steps 34567

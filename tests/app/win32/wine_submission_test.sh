@@ -24,6 +24,7 @@ settings=$documents/Vormeth/user.ini
 rm -rf "$(dirname "$settings")"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/wine_submission.XXXXXX")
 
+# The service by its IP address, as the default build names it.
 STEP_SERVICE_TEST_HOST=127.0.0.1:$STEP_SERVICE_GUI_PORT "${wine_run[@]}" "$exe" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null; rm -rf "$scratch"' EXIT

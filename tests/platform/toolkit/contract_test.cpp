@@ -3,6 +3,8 @@
 // busy wait. On the tests' own windows (sample_windows.h).
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,16 @@
 #include "tests/support/toolkit_session.h"
 
 namespace {
+
+// Whether the locale the test runs in is a Chinese one (the first of LC_ALL, LC_MESSAGES and LANG
+// that is set; under Wine the one Wine took its language from).
+bool ChineseLocale() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return std::string(value).rfind("zh", 0) == 0;
+  }
+  return false;
+}
 
 using Toolkit = SampleWindowTest;
 
@@ -182,6 +194,9 @@ TEST_F(Toolkit, MessageBoxHasCaptionTextOneOkButtonAndNoIcon) {
   EXPECT_EQ(shown[0].caption, G("温馨提示!"));
   EXPECT_EQ(shown[0].text, G("步数请勿大于98800"));
   EXPECT_EQ(shown[0].buttonCount, 1);
+  // The button as MessageBoxA shows it in the user's language, without an icon.
+  EXPECT_EQ(shown[0].buttonText, ChineseLocale() ? G("确定") : Text("OK"));
+  EXPECT_FALSE(shown[0].buttonHasIcon);
   EXPECT_FALSE(shown[0].hasIcon);
   EXPECT_TRUE(shown[0].modal);
   EXPECT_EQ(shown[1].text, "<b>as typed</b> &OK");

@@ -107,6 +107,7 @@ export WINEDLLOVERRIDES='mscoree,mshtml=' DISPLAY='$DISPLAY'
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_DOCUMENTS_DIR
 export STEP_SERVICE_TEST_ACCOUNT=windows-test STEP_SERVICE_TEST_PASSWORD=windows-test-password
 export STEP_SERVICE_TEST_PORT=$port_ours STEP_SERVICE_FOREIGN_PORT=$port_foreign
+export STEP_SERVICE_FOREIGN_CA='Z:$session/foreign/ca.pem'
 export STEP_SERVICE_WRONG_NAME_PORT=$port_wrong_name
 export STEP_SERVICE_WRONG_NAME_CA='Z:$session/wrong_name/ca.pem'
 export STEP_SERVICE_GUI_PORT=$port_gui STEP_SERVICE_GUI_DB='$session/gui.db'
