@@ -52,6 +52,16 @@ foreach(package update-steps:update_steps:1 step-service:step_service:8)
   install(FILES ${generated}/${name}/${name}.${section}.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()
+
+# The system-wide choice of step service, an administrator's to edit (a conffile): GBK and CR LF
+# like every settings file of the program, made from its UTF-8 source.
+set(system_service_ini ${generated}/update-steps/service.ini)
+add_custom_command(OUTPUT ${system_service_ini}
+  COMMAND sh -c "iconv -f UTF-8 -t GBK '${debian_dir}/service.ini.in' | sed 's/$/\\r/' > '${system_service_ini}'"
+  DEPENDS ${debian_dir}/service.ini.in VERBATIM)
+list(APPEND generated_files ${system_service_ini})
+install(FILES ${system_service_ini} DESTINATION /etc/update-steps
+  COMPONENT update_steps EXCLUDE_FROM_ALL)
 add_custom_target(package_files ALL DEPENDS ${generated_files})
 
 # The utility.
@@ -61,16 +71,6 @@ install(FILES ${PROJECT_SOURCE_DIR}/app/update-steps.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT update_steps EXCLUDE_FROM_ALL)
 install(FILES ${debian_dir}/org.vormeth.UpdateSteps.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT update_steps EXCLUDE_FROM_ALL)
-
-# The system-wide choice of step service, an administrator's to edit (a conffile): GBK and CR LF
-# like every settings file of the program, made from its UTF-8 source.
-set(system_service_ini ${generated}/update-steps/service.ini)
-add_custom_command(OUTPUT ${system_service_ini}
-  COMMAND sh -c "iconv -f UTF-8 -t GBK '${debian_dir}/service.ini.in' | sed 's/$/\\r/' > '${system_service_ini}'"
-  DEPENDS ${debian_dir}/service.ini.in VERBATIM)
-add_custom_target(system_service_ini ALL DEPENDS ${system_service_ini})
-install(FILES ${system_service_ini} DESTINATION /etc/update-steps
-  COMPONENT update_steps EXCLUDE_FROM_ALL)
 
 # The service: its unit for the single local instance, and the certificate maker its
 # maintainer scripts call on first install.
