@@ -119,7 +119,8 @@ compare_button_rows() {
   differing=$(compare -metric AE "$home/linux-label-padded.png" "$home/wine-label-padded.png" \
     "$shots/message_box_label_difference.png" 2>&1)
   if [ "$linux_dark" -gt 0 ] && [ $((4 * differing)) -le "$linux_dark" ]; then
-    echo "ok: the box's button label matches the Linux one's ($differing of $linux_dark pixels differ)"
+    echo "ok: the box's button label matches the Linux one's" \
+      "($differing of $linux_dark pixels differ)"
   else
     echo "FAILED: the box's button label: $differing pixels differ, Linux has $linux_dark" \
       "($shots/message_box_label_difference.png)"
