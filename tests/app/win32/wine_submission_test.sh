@@ -7,7 +7,7 @@
 # keys of the first start, the account and the stored form of the password. Between them an
 # account typed with a character GBK lacks (u_pä): a box names it, and nothing is sent or stored.
 # Then a service of another port and authority chosen with --service: the window of the next
-# start submits there, and nothing reaches the first one.
+# start submits the remembered account there, and nothing reaches the first one.
 # Screens with the boxes: SHOT_DIR/wine/submission_{refused,lacking,accepted,chosen_service}.png.
 # Usage: wine_submission_test.sh UPDATE_STEPS_AIMED_EXE WINDOW_TEXTS_EXE TYPE_INTO_EXE SHOT_DIR
 set -uo pipefail
@@ -47,7 +47,7 @@ check() {  # WHAT COMMAND...
 recorded() {
   "$LINUX_BUILD_DIR/bin/step-service" steps "$account" --db "${1:-$STEP_SERVICE_GUI_DB}"
 }
-today_steps() { recorded "$@" | sed -n "s/^$(date +%F)\t\([0-9]*\).*/\1/p"; }
+today_steps() { recorded | sed -n "s/^$(date +%F)\t\([0-9]*\).*/\1/p"; }
 # Submits ACCOUNT (with TYPED after it, characters the display's keyboard has no key for) and
 # PASSWORD; saves the screen with the box as SHOT; leaves the box's texts in $scratch/box.txt and
 # closes the box.
@@ -57,12 +57,16 @@ submit() {  # ACCOUNT TYPED PASSWORD SHOT
     "${wine_run[@]}" "$type_into" '更新运动步数' $((account_box[0] + 20)) $((account_box[1] + 12)) "$2" ||
       fail "Could not type $2 into the account box."
   fi
+  submit_as_shown "$4"
+}
+# Presses 更新步数 with what MainWindow's boxes hold; then as submit.
+submit_as_shown() {  # SHOT
   click_submit "$main" || fail "Could not click 更新步数."
   local box
   box=$(wait_for_window "$pid" '温馨提示!' 30)
   [ -n "$box" ] || fail "No box 温馨提示! within 30 s of the click on 更新步数."
   sleep 0.3  # the box's first paint
-  import -window root "$shots/$4"
+  import -window root "$shots/$1"
   "${wine_run[@]}" "$window_texts" '温馨提示!' >"$scratch/box.txt" || fail "Could not read the box."
   timeout 5 xdotool windowfocus --sync "$box" && xdotool key Return
   wait_window_gone "$box" || fail "Enter left the box open."
@@ -124,10 +128,10 @@ recorded "$foreign_db" >"$scratch/foreign_before"
 pid=$!
 main=$(wait_for_window "$pid" '更新运动步数' 60)
 [ -n "$main" ] || fail "No window named 更新运动步数 within 60 s of the second start."
-submit "$account" "" "$password" submission_chosen_service.png
+# The account and password remembered by the accepted submission and a drawn count.
+submit_as_shown submission_chosen_service.png
 check "the chosen service's box shows 数据提交成功" box_says "数据提交成功"
-check "the chosen service records 12345 for today" test "$(today_steps "$foreign_db")" = 12345
-check "the chosen service's record is new" \
+check "the chosen service records the count" \
   differs <(recorded "$foreign_db") "$scratch/foreign_before"
 check "nothing reaches the service the program is aimed at" \
   cmp -s <(recorded) "$scratch/recorded_before"
