@@ -3,8 +3,9 @@
 # a user would, for the Linux and the Windows program alike: MainWindow shows at 804,384 in
 # 312 x 312; the help button opens HelpWindow at 1121,384 in 315 x 300 and closes it again; Esc
 # closes only the window that has the focus; the program runs while one window is left and ends
-# with the last. Saves main_window.png and help_window.png (the windows' rectangles on the
-# screen) in SHOT_DIR, and the whole screen as failure.png when a check fails.
+# with the last; an upper bound above 98800 typed into the range shows the box 温馨提示!, which
+# Enter closes. Saves main_window.png, message_box.png and help_window.png (the windows'
+# rectangles on the screen) in SHOT_DIR, and the whole screen as failure.png when a check fails.
 # Usage: window_checks.sh SHOT_DIR PROGRAM [ARGUMENT...]
 # The caller gives the program a throw-away home (or Wine prefix).
 set -uo pipefail
@@ -44,6 +45,17 @@ main=$(wait_for_window "$pid" '更新运动步数' 60)
 expect_place "$main" MainWindow "804,384 312x312"
 sleep 0.5  # the first paint
 save_window_image "$main" "$shots/main_window.png"
+
+# The box comes from the program alone (no service involved), with the same text on both systems.
+fill_box "$main" "${range_high_box[@]}" 99999 || fail "Could not type into the range box."
+box=$(wait_for_window "$pid" '温馨提示!')
+[ -n "$box" ] || fail "An upper bound of 99999 showed no box named 温馨提示!."
+sleep 0.5
+save_window_image "$box" "$shots/message_box.png"
+{ timeout 5 xdotool windowfocus --sync "$box" && xdotool key Return; } ||
+  fail "Could not press Enter in the box."
+wait_window_gone "$box" || fail "Enter left the box open."
+echo "ok: an upper bound above 98800 shows the box 温馨提示!, which Enter closes"
 
 open_help
 expect_place "$help" HelpWindow "1121,384 315x300"

@@ -7,6 +7,7 @@
 # Places in MainWindow (x y of the top-left corner, in the window) and sizes of the controls
 # driven here: the description's places less the picture box's 60 pixels.
 account_box=(116 73) password_box=(116 113) steps_box=(116 154)  # 150 x 24 each
+range_high_box=(174 200)                                          # 40 x 24
 submit_button=(113 250)                                           # 96 x 40
 help_button=(247 249)                                             # 50 x 50
 # A place in HelpWindow on its usage text, which takes presses without dragging the window.

@@ -7,8 +7,15 @@
 # style. So the rectangles of the labels, edit boxes and buttons are masked, and all else
 # (background, edge line, picture buttons) must match pixel for pixel; a label's text counts as
 # shown when it lights at least half as many pixels as on Linux.
-# Images: SHOT_DIR/linux, SHOT_DIR/wine (main_window.png, help_window.png) and the differences
-# as SHOT_DIR/{main,help}_window_difference.png.
+# The message box is the system's own on each side: its face colour (Qt's 239 grey, Wine's 245),
+# the button's size, frame and focus mark and the box's margins differ. What both draw alike is
+# the button's label, 确定 in the same face and size, in the middle of its button: the labels'
+# dark pixels, each cut to its own bounding box, may differ in a quarter of the Linux label's at
+# most (an icon on the button, OK or another text differ in far more), and the label's centre
+# lies where its button's does, within a pixel.
+# Images: SHOT_DIR/linux, SHOT_DIR/wine (main_window.png, message_box.png, help_window.png) and
+# the differences as SHOT_DIR/{main,help}_window_difference.png and
+# SHOT_DIR/message_box_label_difference.png.
 # Usage: wine_windows_test.sh UPDATE_STEPS_EXE SHOT_DIR
 set -uo pipefail
 exe=$1 shots=$2
@@ -75,8 +82,54 @@ compare_label_texts() {  # WINDOW RECTANGLE...
     fi
   done
 }
+# The button in the box's lower three fifths (below the text) and its label (the dark pixels
+# inside the button's frame and focus mark), each as W H X Y in the box; the label is cut out as
+# LABEL_IMAGE.
+button_and_label() {  # BOX_IMAGE LABEL_IMAGE
+  local w h top bw bh bx by lw lh lx ly
+  read -r w h < <(identify -format '%w %h' "$1")
+  top=$((h * 2 / 5))
+  read -r bw bh bx by < <(convert "$1" -crop "${w}x$((h - top))+0+$top" +repage -fuzz 3% \
+    -format '%@' info: | tr 'x+' '  ')
+  by=$((by + top))
+  local inner=(-crop "$((bw - 10))x$((bh - 10))+$((bx + 5))+$((by + 5))" +repage -colorspace gray
+    -threshold 75%)
+  read -r lw lh lx ly < <(convert "$1" "${inner[@]}" -format '%@' info: | tr 'x+' '  ')
+  convert "$1" "${inner[@]}" -trim +repage "$2"
+  echo "$bw $bh $bx $by $lw $lh $((lx + bx + 5)) $((ly + by + 5))"
+}
+compare_button_rows() {
+  local side bw bh bx by lw lh lx ly across down linux_dark differing
+  for side in linux wine; do
+    read -r bw bh bx by lw lh lx ly < <(button_and_label "$shots/$side/message_box.png" \
+      "$home/$side-label.png")
+    # Twice the offset of the label's centre from the button's.
+    across=$((2 * lx + lw - 2 * bx - bw)) down=$((2 * ly + lh - 2 * by - bh))
+    echo "$side: the box's button ${bw}x$bh at $bx,$by, its label ${lw}x$lh at $lx,$ly"
+    if [ "${across#-}" -le 2 ] && [ "${down#-}" -le 2 ]; then
+      echo "ok: $side: the label lies in the middle of its button"
+    else
+      echo "FAILED: $side: the label lies off the middle of its button ($across/2, $down/2)"
+      failures=$((failures + 1))
+    fi
+    convert "$home/$side-label.png" -gravity center -background white -extent 60x30 \
+      "$home/$side-label-padded.png"
+  done
+  linux_dark=$(convert "$home/linux-label.png" -negate -format '%[fx:round(mean*w*h)]' info:)
+  differing=$(compare -metric AE "$home/linux-label-padded.png" "$home/wine-label-padded.png" \
+    "$shots/message_box_label_difference.png" 2>&1)
+  if [ "$linux_dark" -gt 0 ] && [ $((4 * differing)) -le "$linux_dark" ]; then
+    echo "ok: the box's button label matches the Linux one's" \
+      "($differing of $linux_dark pixels differ)"
+  else
+    echo "FAILED: the box's button label: $differing pixels differ, Linux has $linux_dark" \
+      "($shots/message_box_label_difference.png)"
+    failures=$((failures + 1))
+  fi
+}
 compare_skins main_window "${main_labels[@]}" "${main_controls[@]}"
 compare_label_texts main_window "${main_labels[@]}"
 compare_skins help_window "${help_labels[@]}"
 compare_label_texts help_window "${help_labels[@]}"
+compare_button_rows
 [ "$failures" -eq 0 ]
