@@ -15,14 +15,27 @@
 namespace service_test {
 namespace {
 
-// Waits until `proxy` logged `count` request lines (it writes them as the replies go).
-bool WaitForRequestLines(const Proxy& proxy, const std::regex& line, size_t count) {
+// "STATUS PATH" of each request line in the log, one a line, in the order logged.
+std::string RequestsLogged(const std::string& log, const std::regex& line) {
+  std::string seen;
+  for (auto match = std::sregex_iterator(log.begin(), log.end(), line);
+       match != std::sregex_iterator(); ++match) {
+    seen += (*match)[1].str() + " " + (*match)[2].str() + "\n";
+  }
+  return seen;
+}
+
+// Waits until `proxy` logged `requests` in a row (it writes each line as its reply goes, so the
+// last may come a little after the client read it); the log as it stands then.
+std::string WaitForRequests(const Proxy& proxy, const std::regex& line,
+                            const std::string& requests) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
     const std::string log = proxy.Log();
-    const auto lines = std::distance(std::sregex_iterator(log.begin(), log.end(), line), {});
-    if (static_cast<size_t>(lines) >= count) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (RequestsLogged(log, line).find(requests) != std::string::npos ||
+        std::chrono::steady_clock::now() > deadline) {
+      return log;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
@@ -57,16 +70,11 @@ TEST(ProxyLogTest, TheShippedProxyLogsRequestsWithoutQueryOrPassword) {
   const std::regex requestLine(
       R"re(127\.0\.0\.1:\d+ \[[^\]]+\] steps~ instances/instance[12] [-\d/]+ (\d{3}) .* )re"
       R"re("GET" "(/[a-z/]*)" "HTTP/1\.1")re");
-  ASSERT_TRUE(WaitForRequestLines(proxy, requestLine, 5)) << proxy.Log();
-  const std::string log = proxy.Log();
-  std::string seen;
-  for (auto match = std::sregex_iterator(log.begin(), log.end(), requestLine);
-       match != std::sregex_iterator(); ++match) {
-    seen += (*match)[1].str() + " " + (*match)[2].str() + "\n";
-  }
+  const std::string submissions = "200 /api/mi\n401 /api/mi\n404 /elsewhere\n200 /api/mi\n";
+  const std::string log = WaitForRequests(proxy, requestLine, submissions);
+  const std::string seen = RequestsLogged(log, requestLine);
   EXPECT_NE(seen.find("200 /healthz\n"), std::string::npos) << log;
-  EXPECT_NE(seen.find("200 /api/mi\n401 /api/mi\n404 /elsewhere\n200 /api/mi\n"), std::string::npos)
-      << log;
+  EXPECT_NE(seen.find(submissions), std::string::npos) << log;
   for (const std::string& secret : {password, guess, std::string("alice"), std::string("?")}) {
     EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in\n" << log;
   }
