@@ -5,8 +5,11 @@
 # are cores. A crash, leak, undefined behaviour or an input slower than the time-out stops that
 # target; its input lands in build-fuzz/findings/ and the script fails once every target has run.
 # Usage: tools/fuzz.sh [SECONDS_PER_TARGET (default 10)] [TARGET...(default: all)]
+#        tools/fuzz.sh --build-only   (builds build-fuzz/ and runs nothing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build_only=""
+[ "${1:-}" = --build-only ] && build_only=1 && shift
 
 seconds=${1:-10}
 shift || true
@@ -20,6 +23,7 @@ if [ ! -f build-fuzz/build.ninja ]; then
     -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build build-fuzz --target fuzzers
+[ -z "$build_only" ] || exit 0
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

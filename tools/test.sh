@@ -61,11 +61,31 @@ fuzz() {
   tools/fuzz.sh 10
 }
 
+# The Windows and fuzz legs' builds need nothing of the other legs': with every package in place
+# they start at once, at the lowest priority, and take what the others leave of the cores (the
+# suite's and the sanitizers' test runs wait on services, browsers and the network much of the
+# time). Their leg waits for its build and shows its log when it failed.
+lists=(tools/packages.txt tools/packages_test.txt)
+wanted windows && lists+=(tools/packages_windows.txt)
+tools/install_packages.sh "${lists[@]}"
+prebuild_log=$(mktemp -d)
+declare -A prebuild_pid=()
+trap 'kill "${prebuild_pid[@]}" 2>/dev/null; rm -rf "$prebuild_log"' EXIT
+wanted windows && { nice -n 19 tools/test_windows.sh --build-only >"$prebuild_log/windows" 2>&1 &
+  prebuild_pid[windows]=$!; }
+wanted fuzz && { nice -n 19 tools/fuzz.sh --build-only >"$prebuild_log/fuzz" 2>&1 &
+  prebuild_pid[fuzz]=$!; }
+await_prebuild() {  # LEG
+  [ -n "${prebuild_pid[$1]:-}" ] || return 0
+  wait "${prebuild_pid[$1]}" || { cat "$prebuild_log/$1"; echo "The $1 leg's build failed."; exit 1; }
+}
+
 report=()
 for leg in "${legs[@]}"; do
   wanted "$leg" || continue
   start=$SECONDS
   echo "== $leg"
+  await_prebuild "$leg"
   "$leg"
   report+=("$leg: $((SECONDS - start)) s")
   echo "== $leg passed in $((SECONDS - start)) s"

@@ -9,13 +9,12 @@
 # for the windows' pixels build/bin/update-steps, and the Linux settings reader that the
 # settings files' comparison runs, build/tests/profile_cases_read (all built when missing).
 # Usage: tools/test_windows.sh [CTEST_OPTION...]   (e.g. -R Toolkit: only the tests it matches)
+#        tools/test_windows.sh --build-only   (the two cross-builds alone)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 leg_start=$SECONDS
 
 tools/install_packages.sh tools/packages.txt tools/packages_test.txt tools/packages_windows.txt
-# The Linux programs the leg uses (nothing to do when they are built).
-tools/setup.sh --target step-service --target update-steps --target profile_cases_read
 
 # Release builds: no debug information, which costs the cross linker most of its time.
 for arch in x86_64:win64 i686:win32; do
@@ -27,6 +26,10 @@ done
 cmake --build build-win64
 cmake --build build-win32 --target update-steps
 file build-win64/bin/update-steps.exe build-win32/bin/update-steps.exe
+[ "${1:-}" != --build-only ] || exit 0
+
+# The Linux programs the leg uses (nothing to do when they are built).
+tools/setup.sh --target step-service --target update-steps --target profile_cases_read
 
 # A CTEST_OPTION given later (--no-tests=ignore with a pattern) takes the place of the default.
 ctest --test-dir build-win64 --output-on-failure --parallel 2 --timeout 300 --no-tests=error "$@"
