@@ -70,7 +70,7 @@ wanted windows && lists+=(tools/packages_windows.txt)
 tools/install_packages.sh "${lists[@]}"
 prebuild_log=$(mktemp -d)
 declare -A prebuild_pid=()
-trap 'kill "${prebuild_pid[@]}" 2>/dev/null; rm -rf "$prebuild_log"' EXIT
+trap 'kill "${prebuild_pid[@]}" 2>/dev/null || true; rm -rf "$prebuild_log"' EXIT
 wanted windows && { nice -n 19 tools/test_windows.sh --build-only >"$prebuild_log/windows" 2>&1 &
   prebuild_pid[windows]=$!; }
 wanted fuzz && { nice -n 19 tools/fuzz.sh --build-only >"$prebuild_log/fuzz" 2>&1 &
